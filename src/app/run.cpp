@@ -1,0 +1,98 @@
+#include "app/run.h"
+
+#include <string>
+#include <string_view>
+
+#include "app/answer_reader.h"
+#include "maze/maze.h"
+#include "maze/result.h"
+#include "platform/console.h"
+#include "platform/random.h"
+
+namespace laby {
+
+namespace {
+
+constexpr std::string_view BANNER = "Laby generateur et resolveur\nKOLDRAVE creation...\n";
+constexpr std::string_view WIDTH_PROMPT =
+    "Entrez la largeur X voulue (nombre impair (au moins 3)) \n";
+constexpr std::string_view HEIGHT_PROMPT =
+    "Entrez la hauteur Y voulue (nombre impair (au moins 3)) \n";
+constexpr std::string_view GENERATING = "Generation...\n";
+constexpr std::string_view SAVING_UNSOLVED = "Sauvegarde laby sans solution...\n";
+constexpr std::string_view SOLVING = "Resolution Laby...\n";
+constexpr std::string_view SAVING_SOLVED = "Sauvegarde laby avec solution...\n";
+constexpr std::string_view DONE = "Ok...\n";
+
+constexpr std::string_view BAD_SIZE = "Mauvaise taille\n";
+constexpr std::string_view TOO_LARGE = "Taille trop grande\n";
+constexpr std::string_view NO_MEMORY = "Memoire insuffisante\n";
+constexpr std::string_view NOT_SOLVED = "Echec resolution\n";
+
+constexpr const char UNSOLVED_PICTURE[] = "nosol.bmp";
+constexpr const char SOLVED_PICTURE[] = "sol.bmp";
+
+int32_t askDimension(std::FILE* input, Console& console, std::string_view prompt) {
+  console.message(prompt);
+  console.flush();
+  int32_t value = 0;
+  readAnswer(input, value);
+  return value;
+}
+
+std::string_view generationFailure(int32_t result) {
+  switch (result) {
+    case RESULT_TOO_LARGE:
+      return TOO_LARGE;
+    case RESULT_NO_MEMORY:
+      return NO_MEMORY;
+    default:
+      return BAD_SIZE;
+  }
+}
+
+// Tells the user on `errors` when a picture could not be written. True when it was.
+bool checkSaved(int32_t result, const char* name, std::FILE* errors) {
+  if (result >= 0) return true;
+  const std::string text = std::string("Impossible d'ecrire ") + name + "\n";
+  std::fputs(text.c_str(), errors);
+  std::fflush(errors);
+  return false;
+}
+
+}  // namespace
+
+int32_t runLaby(std::FILE* input, Console& console, std::FILE* errors, uint32_t seed,
+                const std::function<void()>& pause) {
+  seedRandom(seed);
+  console.message(BANNER);
+  const int32_t width = askDimension(input, console, WIDTH_PROMPT);
+  const int32_t height = askDimension(input, console, HEIGHT_PROMPT);
+  Maze maze(width, height);
+
+  console.message(GENERATING);
+  const int32_t generated = maze.generate(console);
+  if (generated != RESULT_OK) {
+    console.message(generationFailure(generated));
+    return EXIT_FAILED;
+  }
+
+  console.message(SAVING_UNSOLVED);
+  bool picturesSaved = checkSaved(maze.saveMonochrome(UNSOLVED_PICTURE), UNSOLVED_PICTURE, errors);
+
+  console.message(SOLVING);
+  const int32_t solved = maze.solve();
+  if (solved != RESULT_OK) {
+    console.message(solved == RESULT_NO_MEMORY ? NO_MEMORY : NOT_SOLVED);
+    return EXIT_FAILED;
+  }
+
+  console.message(SAVING_SOLVED);
+  picturesSaved &= checkSaved(maze.saveColour(SOLVED_PICTURE, nullptr), SOLVED_PICTURE, errors);
+
+  console.message(DONE);
+  pause();
+  return picturesSaved ? EXIT_OK : EXIT_FAILED;
+}
+
+}  // namespace laby

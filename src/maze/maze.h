@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "maze/cell.h"
+#include "maze/zone_map.h"
+
+namespace laby {
+
+class Console;
+
+// The grid every part of the program works on: width × height positions, one cell code
+// per position, stored row-major. Position (x, y), x counting columns from the left and y
+// rows from the top, is cells[y * width + x]; that number is also the position's index.
+//
+// A run makes exactly one Maze from the two answers of the user and keeps it until the end;
+// the Maze alone owns its cells, which is why it can be neither copied nor assigned. The
+// dimensions and the storage are fixed at construction. Construction tests nothing and never
+// fails: a size without usable storage (a negative product, more than MAX_POSITIONS
+// positions, storage refused) leaves cells null, and the operations report it.
+class Maze {
+ public:
+  Maze(int32_t width, int32_t height);
+
+  Maze(const Maze&) = delete;
+  Maze& operator=(const Maze&) = delete;
+
+  // Checks the size and lays the initial lattice: every position with odd x and odd y a
+  // passage, every other one a wall. RESULT_BAD_SIZE (cells untouched) for a size that
+  // breaks the size rule, RESULT_TOO_LARGE or RESULT_NO_MEMORY when cells is null.
+  int32_t prepareLattice();
+
+  // Lays the lattice and opens randomly drawn walls between different zones until all
+  // passages form one zone, writing a progress line to the console for each wall opened.
+  // RESULT_OK, or the failure of prepareLattice, or RESULT_NO_MEMORY when its working
+  // storage cannot be had.
+  int32_t generate(Console& console);
+
+  // One attempt of generation: draws an interior position and opens it when it is a wall
+  // between two different zones, merging them.
+  void removeRandomWall(int32_t* zoneGrid, ZoneMap& zoneMap, int32_t& zoneCount, Console& console);
+
+  // Finds the path from (1, 1) to (width - 2, height - 2) depth first and marks it with
+  // CELL_PATH. RESULT_OK; RESULT_BAD_SIZE or RESULT_NO_PATH (-1), RESULT_BLOCKED_END or
+  // RESULT_NO_MEMORY, each leaving the cells as they were.
+  int32_t solve();
+
+  // Write the grid as a BMP picture with one bit (two colours) or four bits (sixteen colours)
+  // per position. 0 when width or height is 0 (no file touched), SAVE_WRITTEN once the file
+  // is complete, SAVE_FAILED when it could not be opened, written or closed.
+  int32_t saveMonochrome(const char* name) const;
+  // palette: 16 entries of blue, green, red, reserved; null for DEFAULT_PALETTE.
+  int32_t saveColour(const char* name, const uint8_t* palette) const;
+
+  // The index of position (x, y).
+  int32_t index(int32_t x, int32_t y) const { return y * width + x; }
+
+  const std::unique_ptr<uint8_t[]> cells;
+  const int32_t width;
+  const int32_t height;
+};
+
+}  // namespace laby

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace laby {
+
+// The zone registry of generation: a disjoint-set forest mapping each zone number to its
+// parent zone. A zone whose parent is itself is a root, and a root stands for its whole set.
+//
+// Zone numbers are exactly 0 … N−1, created in increasing order, so the map is a contiguous
+// array indexed by zone number: a lookup is one memory access and a zone takes 4 bytes.
+// Links make one root the parent of another; there is no balancing, and findZoneRoot's path
+// compression keeps the chains short.
+//
+// One ZoneMap lives for one generation and is never copied.
+class ZoneMap {
+ public:
+  ZoneMap() = default;
+
+  ZoneMap(const ZoneMap&) = delete;
+  ZoneMap& operator=(const ZoneMap&) = delete;
+
+  // Obtains room for `zones` entries in advance. False when the storage cannot be had.
+  bool reserve(int32_t zones);
+
+  // Creates zone `zone` as its own root. Zones are created as 0, 1, 2, … in this order.
+  void create(int32_t zone) { parents_.push_back(zone); }
+
+  // The number of zones created.
+  size_t size() const { return parents_.size(); }
+
+  // The parent of a created zone.
+  int32_t& operator[](int32_t zone) { return parents_[static_cast<size_t>(zone)]; }
+  int32_t operator[](int32_t zone) const { return parents_[static_cast<size_t>(zone)]; }
+
+  // Makes root `parent` the parent of the different root `child`, joining their sets.
+  void link(int32_t parent, int32_t child) { (*this)[child] = parent; }
+
+ private:
+  std::vector<int32_t> parents_;
+};
+
+// The root of `zone`'s set. Every zone on the chain walked ends pointing straight at the root.
+// A loop rather than recursion: a chain can be as long as the number of zones.
+inline int32_t findZoneRoot(int32_t zone, ZoneMap& zoneMap) {
+  int32_t root = zone;
+  while (zoneMap[root] != root) root = zoneMap[root];
+  while (zone != root) {
+    const int32_t parent = zoneMap[zone];
+    zoneMap[zone] = root;
+    zone = parent;
+  }
+  return root;
+}
+
+}  // namespace laby

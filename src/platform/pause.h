@@ -1,0 +1,18 @@
+#pragma once
+
+namespace laby {
+
+class Console;
+
+// Hands "Pause" to the command interpreter at the end of a complete run: shows the
+// interpreter's prompt and waits for one key, then returns.
+//
+// On Windows this is the interpreter's own pause command. Elsewhere the program does the
+// same itself: it prints "Appuyez sur une touche pour continuer...", and when standard input
+// is a terminal it drops what was typed ahead and waits for a single key without echo; the
+// terminal's settings are restored on every path, also when a signal such as Ctrl-C ends
+// the program during the wait. When standard input is not a terminal it returns at once,
+// so that a script never hangs. Either way a line feed ends the prompt.
+void pauseForKey(Console& console);
+
+}  // namespace laby

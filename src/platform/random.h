@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+namespace laby {
+
+// The program's pseudo-random generator: the linear congruential generator of the
+// Windows C runtime, reproduced exactly so that the same seed gives the same maze on
+// every platform. Values run from 0 to RANDOM_MAX.
+//
+// The state is global, like the C runtime's: the run seeds it once and generation
+// draws from it. Drawing is inline because generation draws tens of millions of times.
+
+constexpr int32_t RANDOM_MAX = 32767;
+
+namespace random_state {
+inline uint32_t state = 1;
+constexpr uint32_t MULTIPLIER = 214013;
+constexpr uint32_t INCREMENT = 2531011;
+}  // namespace random_state
+
+// Sets the generator's state, as srand does.
+inline void seedRandom(uint32_t seed) { random_state::state = seed; }
+
+// Advances the state and answers its next 15-bit value, as rand does.
+inline int32_t drawRandom() {
+  random_state::state = random_state::state * random_state::MULTIPLIER + random_state::INCREMENT;
+  return static_cast<int32_t>((random_state::state >> 16) & 0x7FFF);
+}
+
+// The seed of a run: the calendar time in seconds, as time() returns it, taken modulo 2^32.
+uint32_t clockSeed();
+
+}  // namespace laby

@@ -1,0 +1,127 @@
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/captured_console.h"
+#include "support/temp_dir.h"
+
+namespace laby {
+namespace {
+
+using testing::CapturedConsole;
+using testing::TempDir;
+
+constexpr const char OPENING[] =
+    "Laby generateur et resolveur\nKOLDRAVE creation...\n"
+    "Entrez la largeur X voulue (nombre impair (au moins 3)) \n"
+    "Entrez la hauteur Y voulue (nombre impair (au moins 3)) \n"
+    "Generation...\n";
+
+constexpr const char COMPLETION[] =
+    "Sauvegarde laby sans solution...\nResolution Laby...\n"
+    "Sauvegarde laby avec solution...\nOk...\n";
+
+struct RunOutcome {
+  int32_t status;
+  std::string output;
+  std::string errors;
+  int pauses;
+};
+
+RunOutcome runWith(const std::string& answers, uint32_t seed = 12345) {
+  const testing::Stream input = testing::streamWith(answers);
+  const testing::Stream errors(std::tmpfile(), &std::fclose);
+  CapturedConsole captured;
+  int pauses = 0;
+  const int32_t status =
+      runLaby(input.get(), captured.console(), errors.get(), seed, [&pauses] { ++pauses; });
+  return {status, captured.text(), testing::readStream(errors.get()), pauses};
+}
+
+TEST(RunTest, CompleteRunSavesBothPicturesAndPauses) {
+  TempDir dir;
+  const RunOutcome run = runWith("5\n5\n");
+  EXPECT_EQ(run.status, EXIT_OK);
+  EXPECT_EQ(run.output, std::string(OPENING) +
+                            "Zones : 4       \rZones : 3       \rZones : 2       \r" + COMPLETION);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.pauses, 1);
+  EXPECT_EQ(std::filesystem::file_size("nosol.bmp"), 62u + 5 * 4);
+  EXPECT_EQ(std::filesystem::file_size("sol.bmp"), 118u + 5 * 4);
+}
+
+TEST(RunTest, RefusedSizesEndAfterGeneration) {
+  struct Case {
+    const char* answers;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"4 5", "Mauvaise taille\n"},
+      {"5 4", "Mauvaise taille\n"},
+      {"1 3", "Mauvaise taille\n"},
+      {"0 0", "Mauvaise taille\n"},
+      {"-3 5", "Mauvaise taille\n"},
+      {"-3 -5", "Mauvaise taille\n"},
+      {"abc", "Mauvaise taille\n"},
+      {"", "Mauvaise taille\n"},
+      {"7", "Mauvaise taille\n"},
+      {"2147483649 3", "Mauvaise taille\n"},
+      {"2147483647 3", "Taille trop grande\n"},
+      {"46341 46341", "Taille trop grande\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TempDir dir;
+    const RunOutcome run = runWith(c.answers);
+    EXPECT_EQ(run.status, EXIT_FAILED);
+    EXPECT_EQ(run.output, std::string(OPENING) + c.message);
+    EXPECT_EQ(run.pauses, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }
+}
+
+TEST(RunTest, SameSeedGivesSamePictures) {
+  std::string first[2];
+  std::string second[2];
+  {
+    TempDir dir;
+    runWith("31 21", 777);
+    first[0] = testing::readFile("nosol.bmp");
+    first[1] = testing::readFile("sol.bmp");
+  }
+  {
+    TempDir dir;
+    runWith("31 21", 777);
+    second[0] = testing::readFile("nosol.bmp");
+    second[1] = testing::readFile("sol.bmp");
+  }
+  EXPECT_EQ(first[0], second[0]);
+  EXPECT_EQ(first[1], second[1]);
+}
+
+TEST(RunTest, PictureThatCannotBeWrittenFailsTheRunButNotTheOther) {
+  {
+    TempDir dir;
+    std::filesystem::create_directory("nosol.bmp");
+    const RunOutcome run = runWith("5 5");
+    EXPECT_EQ(run.status, EXIT_FAILED);
+    EXPECT_EQ(run.errors, "Impossible d'ecrire nosol.bmp\n");
+    EXPECT_EQ(run.pauses, 1);
+    EXPECT_EQ(std::filesystem::file_size("sol.bmp"), 138u);
+  }
+  {
+    TempDir dir;
+    std::filesystem::create_directory("sol.bmp");
+    const RunOutcome run = runWith("5 5");
+    EXPECT_EQ(run.status, EXIT_FAILED);
+    EXPECT_EQ(run.errors, "Impossible d'ecrire sol.bmp\n");
+    EXPECT_EQ(std::filesystem::file_size("nosol.bmp"), 82u);
+    EXPECT_NE(run.output.find("Ok...\n"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace laby

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bitmap/bitmap_file.h"
+#include "bitmap/palette.h"
+#include "maze/maze.h"
+#include "support/maze_text.h"
+#include "support/temp_dir.h"
+
+namespace laby {
+namespace {
+
+using testing::mazeFromText;
+using testing::readFile;
+using testing::TempDir;
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes readBytes(const char* name) { return bytesOf(readFile(name)); }
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+const Bytes DEFAULT_PALETTE_BYTES(&DEFAULT_PALETTE[0][0], &DEFAULT_PALETTE[0][0] + 64);
+
+TEST(MonochromeWriterTest, WritesTheSmallestMazeByteForByte) {
+  TempDir dir;
+  const auto maze = mazeFromText({"###", "#.#", "###"});
+  EXPECT_EQ(maze->saveMonochrome("nosol.bmp"), SAVE_WRITTEN);
+  const Bytes expected = concat({
+      {0x42, 0x4D, 0x4A, 0, 0, 0, 0, 0, 0, 0, 0x3E, 0, 0, 0, 0x28, 0,    0, 0, 3,
+       0,    0,    0,    3, 0, 0, 0, 1, 0, 1, 0,    0, 0, 0, 0,    0x0C, 0, 0, 0},
+      Bytes(16, 0),
+      {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0},
+      {0xE0, 0, 0, 0, 0xA0, 0, 0, 0, 0xE0, 0, 0, 0},
+  });
+  EXPECT_EQ(readBytes("nosol.bmp"), expected);
+}
+
+TEST(ColourWriterTest, WritesTheSolvedSmallestMazeByteForByte) {
+  TempDir dir;
+  const auto maze = mazeFromText({"###", "#o#", "###"});
+  EXPECT_EQ(maze->saveColour("sol.bmp", nullptr), SAVE_WRITTEN);
+  const Bytes expected = concat({
+      {0x42, 0x4D, 0x82, 0, 0, 0, 0, 0, 0, 0, 0x76, 0, 0, 0, 0x28, 0,    0, 0, 3,
+       0,    0,    0,    3, 0, 0, 0, 1, 0, 4, 0,    0, 0, 0, 0,    0x0C, 0, 0, 0},
+      Bytes(16, 0),
+      DEFAULT_PALETTE_BYTES,
+      {0x11, 0x10, 0, 0, 0x12, 0x10, 0, 0, 0x11, 0x10, 0, 0},
+  });
+  EXPECT_EQ(readBytes("sol.bmp"), expected);
+}
+
+// A one-row picture of walls, so that every data bit or nibble of a row is set.
+std::unique_ptr<Maze> wallRow(int32_t width) {
+  return mazeFromText({std::string(static_cast<size_t>(width), '#')});
+}
+
+TEST(BitmapWriterTest, RowsArePaddedWithZeroBytesToFourBytes) {
+  struct Case {
+    int32_t width;
+    size_t monoData;
+    size_t monoZeros;
+    size_t colourData;
+    size_t colourZeros;
+  };
+  const Case cases[] = {
+      {3, 1, 3, 2, 2},  {5, 1, 3, 3, 1},   {7, 1, 3, 4, 0},   {9, 2, 2, 5, 3},   {15, 2, 2, 8, 0},
+      {17, 3, 1, 9, 3}, {25, 4, 0, 13, 3}, {31, 4, 0, 16, 0}, {33, 5, 3, 17, 3}, {63, 8, 0, 32, 0},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const auto maze = wallRow(c.width);
+    ASSERT_EQ(maze->saveMonochrome("m.bmp"), SAVE_WRITTEN);
+    ASSERT_EQ(maze->saveColour("c.bmp", nullptr), SAVE_WRITTEN);
+    const Bytes mono = readBytes("m.bmp");
+    const Bytes colour = readBytes("c.bmp");
+    ASSERT_EQ(mono.size(), 62 + c.monoData + c.monoZeros);
+    ASSERT_EQ(colour.size(), 118 + c.colourData + c.colourZeros);
+    EXPECT_EQ(mono[2], mono.size());  // bfSize
+    EXPECT_EQ(colour[2], colour.size());
+    EXPECT_EQ(mono[34], c.monoData + c.monoZeros);  // biSizeImage
+    EXPECT_EQ(colour[34], c.colourData + c.colourZeros);
+    // The last data byte holds the row's last positions; only zero bytes follow.
+    EXPECT_NE(mono[62 + c.monoData - 1], 0);
+    EXPECT_NE(colour[118 + c.colourData - 1], 0);
+    EXPECT_EQ(Bytes(mono.end() - long(c.monoZeros), mono.end()), Bytes(c.monoZeros, 0));
+    EXPECT_EQ(Bytes(colour.end() - long(c.colourZeros), colour.end()), Bytes(c.colourZeros, 0));
+  }
+}
+
+TEST(BitmapWriterTest, PositionsFillBitsFromTheMostSignificant) {
+  TempDir dir;
+  // Walls at x = 7 and x = 8 only.
+  const auto maze = mazeFromText({".......##......"});
+  ASSERT_EQ(maze->saveMonochrome("m.bmp"), SAVE_WRITTEN);
+  EXPECT_EQ(Bytes(readBytes("m.bmp")).at(62), 0x01);
+  EXPECT_EQ(Bytes(readBytes("m.bmp")).at(63), 0x80);
+  ASSERT_EQ(maze->saveColour("c.bmp", nullptr), SAVE_WRITTEN);
+  const Bytes colour = readBytes("c.bmp");
+  EXPECT_EQ(Bytes(colour.begin() + 118, colour.begin() + 126),
+            (Bytes{0, 0, 0, 0x01, 0x10, 0, 0, 0}));
+}
+
+TEST(BitmapWriterTest, BottomRowComesFirst) {
+  TempDir dir;
+  const auto maze = mazeFromText({"###", "#.#", "#o."});
+  ASSERT_EQ(maze->saveColour("c.bmp", nullptr), SAVE_WRITTEN);
+  const Bytes colour = readBytes("c.bmp");
+  EXPECT_EQ(Bytes(colour.begin() + 118, colour.end()),
+            (Bytes{0x12, 0x00, 0, 0, 0x10, 0x10, 0, 0, 0x11, 0x10, 0, 0}));
+  const auto twoColours = mazeFromText({"###", "#.#", "#.."});
+  ASSERT_EQ(twoColours->saveMonochrome("m.bmp"), SAVE_WRITTEN);
+  const Bytes mono = readBytes("m.bmp");
+  EXPECT_EQ(Bytes(mono.begin() + 62, mono.end()),
+            (Bytes{0x80, 0, 0, 0, 0xA0, 0, 0, 0, 0xE0, 0, 0, 0}));
+}
+
+TEST(ColourWriterTest, WritesTheCallersPaletteInstead) {
+  TempDir dir;
+  uint8_t palette[64];
+  for (int i = 0; i < 64; ++i) palette[i] = static_cast<uint8_t>(200 - i);
+  const auto maze = mazeFromText({"###", "#o#", "###"});
+  ASSERT_EQ(maze->saveColour("c.bmp", palette), SAVE_WRITTEN);
+  const Bytes colour = readBytes("c.bmp");
+  EXPECT_EQ(Bytes(colour.begin() + 54, colour.begin() + 118), Bytes(palette, palette + 64));
+  EXPECT_EQ(colour.size(), 130u);
+}
+
+TEST(BitmapWriterTest, EmptyGridTouchesNoFile) {
+  TempDir dir;
+  std::ofstream("keep.bmp") << "old";
+  for (const auto& [width, height] : {std::pair{0, 5}, std::pair{5, 0}, std::pair{0, 0}}) {
+    const Maze maze(width, height);
+    EXPECT_EQ(maze.saveMonochrome("keep.bmp"), SAVE_EMPTY);
+    EXPECT_EQ(maze.saveColour("keep.bmp", nullptr), SAVE_EMPTY);
+    EXPECT_EQ(maze.saveMonochrome("new.bmp"), SAVE_EMPTY);
+  }
+  EXPECT_EQ(readFile("keep.bmp"), "old");
+  EXPECT_FALSE(std::filesystem::exists("new.bmp"));
+}
+
+TEST(BitmapWriterTest, ReplacesAnExistingFileWhole) {
+  TempDir dir;
+  std::ofstream("nosol.bmp") << std::string(5000, 'x');
+  std::ofstream("sol.bmp") << std::string(5000, 'x');
+  const auto maze = mazeFromText({"###", "#.#", "###"});
+  ASSERT_EQ(maze->saveMonochrome("nosol.bmp"), SAVE_WRITTEN);
+  ASSERT_EQ(maze->saveColour("sol.bmp", nullptr), SAVE_WRITTEN);
+  EXPECT_EQ(std::filesystem::file_size("nosol.bmp"), 74u);
+  EXPECT_EQ(std::filesystem::file_size("sol.bmp"), 130u);
+}
+
+TEST(BitmapWriterTest, ReportsAFileThatCannotBeWritten) {
+  TempDir dir;
+  std::filesystem::create_directory("nosol.bmp");
+  const auto maze = mazeFromText({"###", "#.#", "###"});
+  EXPECT_EQ(maze->saveMonochrome("nosol.bmp"), SAVE_FAILED);
+  EXPECT_EQ(maze->saveColour("nosol.bmp", nullptr), SAVE_FAILED);
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_EQ(maze->saveMonochrome("/dev/full"), SAVE_FAILED);
+    EXPECT_EQ(maze->saveColour("/dev/full", nullptr), SAVE_FAILED);
+  }
+}
+
+}  // namespace
+}  // namespace laby

@@ -1,0 +1,235 @@
+#include "maze/generation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <queue>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "maze/maze.h"
+#include "maze/result.h"
+#include "support/captured_console.h"
+#include "support/maze_text.h"
+
+namespace laby {
+namespace {
+
+using testing::CapturedConsole;
+using testing::latticeMaze;
+using testing::mazeToText;
+using Rows = std::vector<std::string>;
+
+std::string progressLines(int32_t from, int32_t to) {
+  std::string lines;
+  for (int32_t zones = from; zones >= to; --zones) {
+    lines += "Zones : " + std::to_string(zones) + "       \r";
+  }
+  return lines;
+}
+
+// A grid generated with `seed`, and what generation wrote to the console.
+struct Generated {
+  std::unique_ptr<Maze> maze;
+  int32_t result;
+  std::string output;
+};
+
+Generated generate(int32_t width, int32_t height, uint32_t seed) {
+  seedRandom(seed);
+  CapturedConsole captured;
+  auto maze = std::make_unique<Maze>(width, height);
+  const int32_t result = maze->generate(captured.console());
+  return {std::move(maze), result, captured.text()};
+}
+
+TEST(GenerationTest, SingleZoneNeedsNoAttempt) {
+  const Generated g = generate(3, 3, 5);
+  EXPECT_EQ(g.result, RESULT_OK);
+  EXPECT_EQ(g.output, "");
+  EXPECT_EQ(mazeToText(*g.maze), (Rows{"###", "#.#", "###"}));
+  // Not one value was drawn.
+  const int32_t next = drawRandom();
+  seedRandom(5);
+  EXPECT_EQ(next, drawRandom());
+}
+
+TEST(GenerationTest, RefusedSizeDoesNothing) {
+  const Generated g = generate(4, 5, 1);
+  EXPECT_EQ(g.result, RESULT_BAD_SIZE);
+  EXPECT_EQ(g.output, "");
+}
+
+TEST(GenerationTest, NumbersPassagesDownEachColumn) {
+  const auto maze = latticeMaze(7, 5);
+  std::vector<int32_t> zoneGrid(35);
+  ZoneMap zoneMap;
+  numberZones(*maze, zoneGrid.data(), zoneMap);
+  EXPECT_EQ(zoneMap.size(), 6u);
+  const int32_t expected[5][7] = {
+      {-1, -1, -1, -1, -1, -1, -1}, {-1, 0, -1, 2, -1, 4, -1},    {-1, -1, -1, -1, -1, -1, -1},
+      {-1, 1, -1, 3, -1, 5, -1},    {-1, -1, -1, -1, -1, -1, -1},
+  };
+  for (int32_t y = 0; y < 5; ++y) {
+    for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(zoneGrid[size_t(maze->index(x, y))], expected[y][x]);
+  }
+}
+
+// The one wall of a two-passage maze: it takes the zone of the second passage, which is
+// linked under the first.
+TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
+  struct Case {
+    int32_t width;
+    int32_t height;
+    int32_t wallX;
+    int32_t wallY;
+  };
+  for (const Case c : {Case{5, 3, 2, 1}, Case{3, 5, 1, 2}}) {
+    for (uint32_t seed = 0; seed < 20; ++seed) {
+      seedRandom(seed);
+      auto maze = latticeMaze(c.width, c.height);
+      std::vector<int32_t> zoneGrid(15);
+      ZoneMap zoneMap;
+      numberZones(*maze, zoneGrid.data(), zoneMap);
+      int32_t zoneCount = 2;
+      CapturedConsole captured;
+      while (zoneCount != 1)
+        maze->removeRandomWall(zoneGrid.data(), zoneMap, zoneCount, captured.console());
+      EXPECT_EQ(captured.text(), progressLines(2, 2));
+      EXPECT_EQ(maze->cells[size_t(maze->index(c.wallX, c.wallY))], CELL_OPEN);
+      EXPECT_EQ(zoneGrid[size_t(maze->index(c.wallX, c.wallY))], 1);
+      EXPECT_EQ(zoneMap[1], 0);
+      EXPECT_EQ(zoneMap[0], 0);
+    }
+  }
+}
+
+TEST(GenerationTest, FiveByFiveIsAlwaysOneOfSixMazes) {
+  const std::set<Rows> possible = {
+      {"#####", "#...#", "###.#", "#...#", "#####"},  // no (1, 2)
+      {"#####", "#...#", "#.###", "#...#", "#####"},  // no (3, 2)
+      {"#####", "#.#.#", "#.#.#", "#...#", "#####"},  // no (2, 1)
+      {"#####", "#...#", "#.#.#", "#.#.#", "#####"},  // no (2, 3)
+      {"#####", "#.#.#", "#...#", "#.#.#", "#####"},  // column walls and the pillar
+      {"#####", "#...#", "##.##", "#...#", "#####"},  // row walls and the pillar
+  };
+  std::set<Rows> seen;
+  for (uint32_t seed = 0; seed < 400; ++seed) {
+    const Generated g = generate(5, 5, seed);
+    ASSERT_EQ(g.result, RESULT_OK);
+    EXPECT_EQ(g.output, progressLines(4, 2));
+    const Rows rows = mazeToText(*g.maze);
+    EXPECT_TRUE(possible.count(rows)) << "seed " << seed;
+    seen.insert(rows);
+  }
+  EXPECT_EQ(seen, possible);
+}
+
+TEST(GenerationTest, MatchesTheReferenceMaze) {
+  const Generated g = generate(11, 7, 12345);
+  EXPECT_EQ(g.result, RESULT_OK);
+  EXPECT_EQ(g.output, progressLines(15, 2));
+  EXPECT_EQ(mazeToText(*g.maze), (Rows{
+                                     "###########",
+                                     "#.........#",
+                                     "#.#####.###",
+                                     "#...#.....#",
+                                     "#.#####.#.#",
+                                     "#.#.....#.#",
+                                     "###########",
+                                 }));
+}
+
+// The properties every generated maze has: a closed border, every lattice passage open,
+// 2N - 1 open positions forming one tree, no open 2 x 2 square.
+void expectPerfectMaze(const Maze& maze) {
+  const int32_t w = maze.width;
+  const int32_t h = maze.height;
+  auto open = [&](int32_t x, int32_t y) {
+    return maze.cells[size_t(maze.index(x, y))] == CELL_OPEN;
+  };
+  const int64_t passages = int64_t((w - 1) / 2) * ((h - 1) / 2);
+  int64_t openCount = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+      if (border) {
+        ASSERT_FALSE(open(x, y)) << x << "," << y;
+      }
+      if (x % 2 == 1 && y % 2 == 1) {
+        ASSERT_TRUE(open(x, y)) << x << "," << y;
+      }
+      if (open(x, y)) ++openCount;
+      if (x + 1 < w && y + 1 < h) {
+        ASSERT_FALSE(open(x, y) && open(x + 1, y) && open(x, y + 1) && open(x + 1, y + 1))
+            << "open square at " << x << "," << y;
+      }
+    }
+  }
+  ASSERT_EQ(openCount, 2 * passages - 1);
+  // Connected with exactly openCount - 1 edges: a tree.
+  std::vector<bool> reached(size_t(w) * size_t(h));
+  std::queue<int32_t> pending;
+  pending.push(maze.index(1, 1));
+  reached[size_t(maze.index(1, 1))] = true;
+  int64_t reachedCount = 0;
+  while (!pending.empty()) {
+    const int32_t p = pending.front();
+    pending.pop();
+    ++reachedCount;
+    for (const int32_t next : {p - 1, p + 1, p - w, p + w}) {
+      if (maze.cells[size_t(next)] == CELL_OPEN && !reached[size_t(next)]) {
+        reached[size_t(next)] = true;
+        pending.push(next);
+      }
+    }
+  }
+  EXPECT_EQ(reachedCount, openCount);
+}
+
+TEST(GenerationTest, EveryMazeIsPerfect) {
+  struct Size {
+    int32_t width;
+    int32_t height;
+  };
+  for (const Size s : {Size{5, 5}, Size{11, 7}, Size{3, 101}, Size{101, 3}, Size{31, 17},
+                       Size{63, 65}, Size{201, 5}}) {
+    for (const uint32_t seed : {0u, 1u, 12345u, 1767225600u, 4294967295u}) {
+      SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) + " seed " +
+                   std::to_string(seed));
+      const Generated g = generate(s.width, s.height, seed);
+      ASSERT_EQ(g.result, RESULT_OK);
+      const int32_t passages = ((s.width - 1) / 2) * ((s.height - 1) / 2);
+      EXPECT_EQ(g.output, progressLines(passages, 2));
+      expectPerfectMaze(*g.maze);
+    }
+  }
+}
+
+TEST(GenerationTest, WideInteriorsDrawTwoValues) {
+  // Up to 32768 positions one value decides the coordinate, beyond it two, high part first.
+  seedRandom(99);
+  const int32_t a = drawRandom();
+  const int32_t b = drawRandom();
+  seedRandom(99);
+  EXPECT_EQ(drawCoordinate(SINGLE_DRAW_SPAN), a % SINGLE_DRAW_SPAN + 1);
+  EXPECT_EQ(drawCoordinate(SINGLE_DRAW_SPAN), b % SINGLE_DRAW_SPAN + 1);
+  seedRandom(99);
+  EXPECT_EQ(drawCoordinate(40001), (a * SINGLE_DRAW_SPAN + b) % 40001 + 1);
+}
+
+TEST(GenerationTest, MazesWiderThanOneDrawComplete) {
+  for (const int32_t width : {32769, 32771, 40001}) {
+    const Generated wide = generate(width, 3, 7);
+    ASSERT_EQ(wide.result, RESULT_OK);
+    expectPerfectMaze(*wide.maze);
+    const Generated tall = generate(3, width, 7);
+    ASSERT_EQ(tall.result, RESULT_OK);
+    expectPerfectMaze(*tall.maze);
+  }
+}
+
+}  // namespace
+}  // namespace laby
