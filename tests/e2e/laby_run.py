@@ -1,0 +1,87 @@
+"""Runs the built laby executable as a user would, in a fresh directory of its own."""
+
+import os
+import shutil
+import unittest
+import shlex
+import subprocess
+import tempfile
+from dataclasses import dataclass, field
+from pathlib import Path
+
+EXE = os.environ.get("LABY_EXE", "")
+# A command that runs the executable for us, such as "wine" for the Windows build.
+RUNNER = shlex.split(os.environ.get("LABY_RUNNER", ""))
+# Line ends as the platform's console writes them: "\r\n" for the Windows build.
+NEWLINE = os.environ.get("LABY_NEWLINE", "\n").encode().decode("unicode_escape").encode()
+
+OPENING = (
+    "Laby generateur et resolveur\nKOLDRAVE creation...\n"
+    "Entrez la largeur X voulue (nombre impair (au moins 3)) \n"
+    "Entrez la hauteur Y voulue (nombre impair (au moins 3)) \n"
+    "Generation...\n"
+)
+COMPLETION = (
+    "Sauvegarde laby sans solution...\nResolution Laby...\n"
+    "Sauvegarde laby avec solution...\nOk...\n"
+)
+PAUSE = "Appuyez sur une touche pour continuer...\n"
+FROZEN_CLOCK = "2026-01-01 00:00:00"
+
+
+def progress(zones_from, zones_to=2):
+    return "".join(f"Zones : {n}       \r" for n in range(zones_from, zones_to - 1, -1))
+
+
+def complete_dialogue(width, height):
+    passages = ((width - 1) // 2) * ((height - 1) // 2)
+    return OPENING + progress(passages) + COMPLETION + PAUSE
+
+
+def console_bytes(text):
+    """The bytes the console shows for a text written with line feeds."""
+    return text.encode().replace(b"\n", NEWLINE)
+
+
+@dataclass
+class Outcome:
+    status: int
+    stdout: bytes
+    stderr: bytes
+    directory: Path
+    files: dict = field(default_factory=dict)
+
+    def file(self, name):
+        return (self.directory / name).read_bytes()
+
+
+def run_laby(answers, directory=None, frozen_clock=None, prepare=None, timeout=600, limit=None):
+    """Runs laby with `answers` on standard input (bytes or str, None for no input at all)."""
+    if not EXE:
+        raise RuntimeError("LABY_EXE must name the laby executable")
+    if directory is None:
+        directory = Path(tempfile.mkdtemp(prefix="laby-e2e-"))
+    if prepare is not None:
+        prepare(directory)
+    command = RUNNER + [os.path.abspath(EXE)]
+    if frozen_clock is not None:
+        command = ["faketime", "-f", frozen_clock] + command
+    if limit is not None:
+        command = ["prlimit", f"--as={limit}", "--"] + command
+    env = dict(os.environ, TZ="UTC")
+    feed = {"stdin": subprocess.DEVNULL} if answers is None else {
+        "input": answers.encode() if isinstance(answers, str) else answers}
+    completed = subprocess.run(command, capture_output=True, cwd=directory, env=env,
+                               timeout=timeout, **feed)
+    outcome = Outcome(completed.returncode, completed.stdout, completed.stderr, directory)
+    outcome.files = {p.name: p for p in directory.iterdir()}
+    return outcome
+
+
+class LabyTestCase(unittest.TestCase):
+    """A test case whose runs each get a fresh directory, removed afterwards."""
+
+    def run_laby(self, answers, **options):
+        directory = Path(tempfile.mkdtemp(prefix="laby-e2e-"))
+        self.addCleanup(shutil.rmtree, directory, True)
+        return run_laby(answers, directory=directory, **options)
