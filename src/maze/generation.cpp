@@ -3,26 +3,27 @@
 #include <memory>
 #include <new>
 
+#include "maze/attempt_queue.h"
+#include "maze/generation_marks.h"
 #include "maze/maze.h"
+#include "maze/pillar_sides.h"
+#include "maze/position_set.h"
 #include "maze/result.h"
+#include "maze/zone_numbering.h"
 #include "platform/console.h"
 
 namespace laby {
 
-void numberZones(const Maze& maze, int32_t* zoneGrid, ZoneMap& zoneMap) {
-  int32_t zone = 0;
-  for (int32_t x = 0; x < maze.width; ++x) {
-    for (int32_t y = 0; y < maze.height; ++y) {
-      const int32_t position = maze.index(x, y);
-      if (maze.cells[static_cast<size_t>(position)] != CELL_OPEN) {
-        zoneGrid[position] = -1;
-      } else {
-        zoneGrid[position] = zone;
-        zoneMap.create(zone);
-        ++zone;
-      }
+bool settlePassages(const Maze& maze, PositionSet& settled) {
+  if (!settled.reserve(static_cast<size_t>(maze.width) * static_cast<size_t>(maze.height))) {
+    return false;
+  }
+  for (int32_t y = 1; y < maze.height; y += 2) {
+    for (int32_t x = 1; x < maze.width; x += 2) {
+      settled.insert(static_cast<size_t>(maze.index(x, y)));
     }
   }
+  return true;
 }
 
 int32_t Maze::generate(Console& console) {
@@ -34,51 +35,88 @@ int32_t Maze::generate(Console& console) {
   const size_t positions = static_cast<size_t>(width) * static_cast<size_t>(height);
   const std::unique_ptr<int32_t[]> zoneGrid(new (std::nothrow) int32_t[positions]);
   if (!zoneGrid) return RESULT_NO_MEMORY;
-  const int32_t passages = ((width - 1) / 2) * ((height - 1) / 2);
-  if (!zoneMap.reserve(passages)) return RESULT_NO_MEMORY;
-
+  if (!zoneMap.reserve(((width - 1) / 2) * ((height - 1) / 2))) return RESULT_NO_MEMORY;
+  GenerationMarks marks;
+  if (!settlePassages(*this, marks.settled) || !marks.pillarSides.reserve(width, height)) {
+    return RESULT_NO_MEMORY;
+  }
   numberZones(*this, zoneGrid.get(), zoneMap);
 
   int32_t zoneCount = static_cast<int32_t>(zoneMap.size());
-  while (zoneCount != 1) removeRandomWall(zoneGrid.get(), zoneMap, zoneCount, console);
+  if (zoneCount == 1) return RESULT_OK;
+  AttemptQueue attempts(*this, marks.settled, marks.pillarSides, zoneMap);
+  while (zoneCount != 1) {
+    removeRandomWall(zoneGrid.get(), zoneMap, zoneCount, marks, attempts, console);
+  }
+  attempts.rewind();
   return RESULT_OK;
 }
 
+// An attempt opens a wall when two of its neighbours are open and in different zones, and the
+// only pairs that can differ are opposite ones: the two passages beside a row or column wall,
+// or two opened walls on opposite sides of a pillar (two open walls that meet at a corner
+// share that corner's passage, and an open pillar beside a row or column wall is in one zone
+// with both its passages). So a row or column wall needs two root lookups, and a pillar needs
+// looking at only once two of its sides are open. Where the evaluation can tell that the
+// position will never qualify, because zones only ever merge, it settles the position.
 void Maze::removeRandomWall(int32_t* zoneGrid, ZoneMap& zoneMap, int32_t& zoneCount,
-                            Console& console) {
-  // Two statements: x must be drawn before y.
-  const int32_t x = drawCoordinate(width - 2);
-  const int32_t y = drawCoordinate(height - 2);
-  const int32_t position = index(x, y);
-  if (cells[position] == CELL_OPEN) return;
+                            GenerationMarks& marks, AttemptQueue& attempts, Console& console) {
+  const AttemptQueue::Attempt& attempt = attempts.next();
+  const int32_t x = attempt.x;
+  const int32_t y = attempt.y;
+  const int32_t position = attempt.position;
 
-  int32_t id[4];
-  int32_t root[4];
-  for (int32_t k = 0; k < 4; ++k) {
-    id[k] = zoneGrid[index(x + NEIGHBOUR_DX[k], y + NEIGHBOUR_DY[k])];
-    root[k] = id[k] == -1 ? -1 : findZoneRoot(id[k], zoneMap);
-  }
+  // The pair found: neighbour j's zone number goes to the opened wall, and its root is linked
+  // under neighbour i's root, i coming before j in the order left, right, up, down.
+  int32_t rootI = 0;
+  int32_t rootJ = 0;
+  int32_t idJ = 0;
+  const int32_t rows = (height - 1) / 2;
+  auto settle = [&] { marks.settled.insert(static_cast<size_t>(position)); };
+  const bool rowWall = x % 2 == 0 && y % 2 == 1;
+  const bool columnWall = x % 2 == 1;
 
-  // The pair kept is the one with the largest i that has any, and the smallest j for it.
-  int32_t pairI = -1;
-  int32_t pairJ = -1;
-  for (int32_t i = 0; i < 4; ++i) {
-    if (root[i] == -1) continue;
-    for (int32_t j = i + 1; j < 4; ++j) {
-      if (root[j] != -1 && root[j] != root[i]) {
-        pairI = i;
-        pairJ = j;
-        break;
-      }
+  if (rowWall || columnWall) {
+    const int32_t idI = rowWall ? passageZone(x - 1, y, rows) : passageZone(x, y - 1, rows);
+    idJ = rowWall ? passageZone(x + 1, y, rows) : passageZone(x, y + 1, rows);
+    rootI = findZoneRoot(idI, zoneMap);
+    rootJ = findZoneRoot(idJ, zoneMap);
+    if (rootI == rootJ) return settle();
+  } else {
+    bool sideOpen[4];
+    int32_t side[4];
+    for (int32_t k = 0; k < 4; ++k) {
+      side[k] = index(x + NEIGHBOUR_DX[k], y + NEIGHBOUR_DY[k]);
+      sideOpen[k] = cells[static_cast<size_t>(side[k])] == CELL_OPEN;
     }
+    const bool across = sideOpen[0] && sideOpen[1];
+    const bool along = sideOpen[2] && sideOpen[3];
+    // Two open sides that meet at a corner, or three or four: all in one zone, for good.
+    if (across == along || sideOpen[0] + sideOpen[1] + sideOpen[2] + sideOpen[3] > 2) {
+      return settle();
+    }
+    const int32_t first = across ? side[0] : side[2];
+    const int32_t second = across ? side[1] : side[3];
+    rootI = findZoneRoot(zoneGrid[first], zoneMap);
+    idJ = zoneGrid[second];
+    rootJ = findZoneRoot(idJ, zoneMap);
+    if (rootI == rootJ) return settle();
   }
-  if (pairI == -1) return;
 
   console.progress(zoneCount);
-  cells[position] = CELL_OPEN;
-  zoneGrid[position] = id[pairJ];
-  zoneMap.link(root[pairI], root[pairJ]);
+  cells[static_cast<size_t>(position)] = CELL_OPEN;
+  zoneGrid[position] = idJ;
+  zoneMap.link(rootI, rootJ);
   --zoneCount;
+  settle();
+  // The pillars beside an opened row or column wall gain an open side.
+  if (rowWall) {
+    marks.pillarSides.addOpenSide(x, y - 1);
+    marks.pillarSides.addOpenSide(x, y + 1);
+  } else if (columnWall) {
+    marks.pillarSides.addOpenSide(x - 1, y);
+    marks.pillarSides.addOpenSide(x + 1, y);
+  }
 }
 
 }  // namespace laby

@@ -9,6 +9,8 @@
 namespace laby {
 
 class Console;
+class AttemptQueue;
+struct GenerationMarks;
 
 // The grid every part of the program works on: width × height positions, one cell code
 // per position, stored row-major. Position (x, y), x counting columns from the left and y
@@ -39,7 +41,12 @@ class Maze {
 
   // One attempt of generation: draws an interior position and opens it when it is a wall
   // between two different zones, merging them.
-  void removeRandomWall(int32_t* zoneGrid, ZoneMap& zoneMap, int32_t& zoneCount, Console& console);
+  // `marks` and `attempts` are generation's own aids: what it knows of positions where an
+  // attempt cannot change anything, and the draws, made ahead of their use. One call makes the
+  // next attempt at a position that was not settled when it was drawn, and with it the
+  // attempts before it, which change nothing.
+  void removeRandomWall(int32_t* zoneGrid, ZoneMap& zoneMap, int32_t& zoneCount,
+                        GenerationMarks& marks, AttemptQueue& attempts, Console& console);
 
   // Finds the path from (1, 1) to (width - 2, height - 2) depth first and marks it with
   // CELL_PATH. RESULT_OK; RESULT_BAD_SIZE or RESULT_NO_PATH (-1), RESULT_BLOCKED_END or

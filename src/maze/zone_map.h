@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,6 +36,9 @@ class ZoneMap {
   int32_t& operator[](int32_t zone) { return parents_[static_cast<size_t>(zone)]; }
   int32_t operator[](int32_t zone) const { return parents_[static_cast<size_t>(zone)]; }
 
+  // Asks the processor to bring the entry of `zone` into the cache ahead of its lookup.
+  void prefetch(int32_t zone) const { __builtin_prefetch(&parents_[static_cast<size_t>(zone)]); }
+
   // Makes root `parent` the parent of the different root `child`, joining their sets.
   void link(int32_t parent, int32_t child) { (*this)[child] = parent; }
 
@@ -53,6 +57,35 @@ inline int32_t findZoneRoot(int32_t zone, ZoneMap& zoneMap) {
     zone = parent;
   }
   return root;
+}
+
+// Points each of the first `count` zones of `zones` straight at the root of its set, walking
+// all their chains together, one step of every chain per round, so that the reads of one chain
+// overlap those of the others instead of waiting one after another. Roots and sets do not
+// change.
+template <size_t N>
+void shortenZoneChains(const std::array<int32_t, N>& zones, size_t count, ZoneMap& zoneMap) {
+  // reached[k] is how far up its chain zone k has got; `walking` lists the chains not yet at
+  // their roots, packed to the front as the others finish.
+  std::array<int32_t, N> reached;
+  std::array<uint32_t, N> walking;
+  for (size_t k = 0; k < count; ++k) {
+    reached[k] = zones[k];
+    walking[k] = static_cast<uint32_t>(k);
+  }
+  size_t active = count;
+  while (active > 0) {
+    size_t still = 0;
+    for (size_t i = 0; i < active; ++i) {
+      const uint32_t k = walking[i];
+      const int32_t parent = zoneMap[reached[k]];
+      if (parent == reached[k]) continue;
+      reached[k] = parent;
+      walking[still++] = k;
+    }
+    active = still;
+  }
+  for (size_t k = 0; k < count; ++k) zoneMap[zones[k]] = reached[k];
 }
 
 }  // namespace laby

@@ -15,17 +15,33 @@ constexpr int32_t RANDOM_MAX = 32767;
 
 namespace random_state {
 inline uint32_t state = 1;
-constexpr uint32_t MULTIPLIER = 214013;
-constexpr uint32_t INCREMENT = 2531011;
 }  // namespace random_state
+
+// One step of the generator: state × 214013 + 2531011, modulo 2^32.
+constexpr uint32_t RANDOM_MULTIPLIER = 214013;
+constexpr uint32_t RANDOM_INCREMENT = 2531011;
+
+// Two steps at once, for drawing two independent sequences of every other value.
+constexpr uint32_t RANDOM_DOUBLE_MULTIPLIER = RANDOM_MULTIPLIER * RANDOM_MULTIPLIER;
+constexpr uint32_t RANDOM_DOUBLE_INCREMENT =
+    RANDOM_MULTIPLIER * RANDOM_INCREMENT + RANDOM_INCREMENT;
+
+constexpr uint32_t nextRandomState(uint32_t state) {
+  return state * RANDOM_MULTIPLIER + RANDOM_INCREMENT;
+}
+
+// The value a state gives, as rand returns it.
+constexpr int32_t randomValue(uint32_t state) {
+  return static_cast<int32_t>((state >> 16) & 0x7FFF);
+}
 
 // Sets the generator's state, as srand does.
 inline void seedRandom(uint32_t seed) { random_state::state = seed; }
 
 // Advances the state and answers its next 15-bit value, as rand does.
 inline int32_t drawRandom() {
-  random_state::state = random_state::state * random_state::MULTIPLIER + random_state::INCREMENT;
-  return static_cast<int32_t>((random_state::state >> 16) & 0x7FFF);
+  random_state::state = nextRandomState(random_state::state);
+  return randomValue(random_state::state);
 }
 
 // The seed of a run: the calendar time in seconds, as time() returns it, taken modulo 2^32.

@@ -1,8 +1,14 @@
 #include "maze/generation.h"
 
+#include "maze/attempt_queue.h"
+#include "maze/coordinate_draw.h"
+#include "maze/generation_marks.h"
+#include "maze/zone_numbering.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <queue>
 #include <set>
@@ -93,10 +99,16 @@ TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
       std::vector<int32_t> zoneGrid(15);
       ZoneMap zoneMap;
       numberZones(*maze, zoneGrid.data(), zoneMap);
+      GenerationMarks marks;
+      ASSERT_TRUE(settlePassages(*maze, marks.settled));
+      ASSERT_TRUE(marks.pillarSides.reserve(c.width, c.height));
+      AttemptQueue attempts(*maze, marks.settled, marks.pillarSides, zoneMap);
       int32_t zoneCount = 2;
       CapturedConsole captured;
-      while (zoneCount != 1)
-        maze->removeRandomWall(zoneGrid.data(), zoneMap, zoneCount, captured.console());
+      while (zoneCount != 1) {
+        maze->removeRandomWall(zoneGrid.data(), zoneMap, zoneCount, marks, attempts,
+                               captured.console());
+      }
       EXPECT_EQ(captured.text(), progressLines(2, 2));
       EXPECT_EQ(maze->cells[size_t(maze->index(c.wallX, c.wallY))], CELL_OPEN);
       EXPECT_EQ(zoneGrid[size_t(maze->index(c.wallX, c.wallY))], 1);
@@ -208,16 +220,125 @@ TEST(GenerationTest, EveryMazeIsPerfect) {
   }
 }
 
-TEST(GenerationTest, WideInteriorsDrawTwoValues) {
+TEST(CoordinateDrawTest, ModuloOfOneValueIsExactForEveryNarrowInterior) {
+  for (const int32_t interior : {1, 2, 3, 7, 999, 1999, 3999, 32765, 32767, SINGLE_DRAW_SPAN}) {
+    const CoordinateDraw draw(interior);
+    for (int32_t value = 0; value <= RANDOM_MAX; ++value) {
+      // Seeding so that the next value is `value` is not possible directly; instead compare
+      // with the value the generator gives.
+      seedRandom(static_cast<uint32_t>(value) * 2654435761u);
+      const int32_t expected = drawRandom() % interior + 1;
+      seedRandom(static_cast<uint32_t>(value) * 2654435761u);
+      ASSERT_EQ(draw.next(), expected) << interior;
+    }
+  }
+}
+
+TEST(CoordinateDrawTest, WideInteriorsDrawTwoValues) {
   // Up to 32768 positions one value decides the coordinate, beyond it two, high part first.
   seedRandom(99);
   const int32_t a = drawRandom();
   const int32_t b = drawRandom();
   seedRandom(99);
-  EXPECT_EQ(drawCoordinate(SINGLE_DRAW_SPAN), a % SINGLE_DRAW_SPAN + 1);
-  EXPECT_EQ(drawCoordinate(SINGLE_DRAW_SPAN), b % SINGLE_DRAW_SPAN + 1);
+  const CoordinateDraw narrow(SINGLE_DRAW_SPAN);
+  EXPECT_EQ(narrow.next(), a % SINGLE_DRAW_SPAN + 1);
+  EXPECT_EQ(narrow.next(), b % SINGLE_DRAW_SPAN + 1);
   seedRandom(99);
-  EXPECT_EQ(drawCoordinate(40001), (a * SINGLE_DRAW_SPAN + b) % 40001 + 1);
+  EXPECT_EQ(CoordinateDraw(40001).next(), (a * SINGLE_DRAW_SPAN + b) % 40001 + 1);
+}
+
+// Generation exactly as first written down, step by step and without any shortcut: every
+// attempt draws x then y, reads the zone numbers of its four neighbours, looks up their roots
+// in an ordered map and searches for the pair. The program's generation must give the same
+// cells, the same progress lines and leave the generator in the same state.
+struct Reference {
+  std::vector<uint8_t> cells;
+  std::string output;
+  uint32_t stateAfter;
+};
+
+Reference referenceGenerate(int32_t w, int32_t h, uint32_t seed) {
+  auto maze = latticeMaze(w, h);
+  std::vector<uint8_t> cells(maze->cells.get(), maze->cells.get() + size_t(w) * size_t(h));
+  std::vector<int32_t> zoneGrid(cells.size(), -1);
+  std::map<int32_t, int32_t> zones;
+  int32_t n = 0;
+  for (int32_t x = 0; x < w; ++x) {
+    for (int32_t y = 0; y < h; ++y) {
+      if (cells[size_t(y * w + x)] == CELL_OPEN) {
+        zoneGrid[size_t(y * w + x)] = n;
+        zones[n] = n;
+        ++n;
+      }
+    }
+  }
+  auto root = [&zones](int32_t z) {
+    std::vector<int32_t> chain;
+    while (zones[z] != z) {
+      chain.push_back(z);
+      z = zones[z];
+    }
+    for (const int32_t c : chain) zones[c] = z;
+    return z;
+  };
+  auto draw = [](int32_t interior) {
+    int32_t value = drawRandom();
+    if (interior > SINGLE_DRAW_SPAN) value = value * SINGLE_DRAW_SPAN + drawRandom();
+    return value % interior + 1;
+  };
+  seedRandom(seed);
+  std::string output;
+  int32_t zoneCount = static_cast<int32_t>(zones.size());
+  while (zoneCount != 1) {
+    const int32_t x = draw(w - 2);
+    const int32_t y = draw(h - 2);
+    if (cells[size_t(y * w + x)] == CELL_OPEN) continue;
+    int32_t id[4];
+    int32_t roots[4];
+    for (int k = 0; k < 4; ++k) {
+      id[k] = zoneGrid[size_t((y + NEIGHBOUR_DY[k]) * w + x + NEIGHBOUR_DX[k])];
+      roots[k] = id[k] == -1 ? -1 : root(id[k]);
+    }
+    int pi = -1;
+    int pj = -1;
+    for (int i = 0; i < 4; ++i) {
+      if (roots[i] == -1) continue;
+      for (int j = i + 1; j < 4; ++j) {
+        if (roots[j] != -1 && roots[j] != roots[i]) {
+          pi = i;
+          pj = j;
+          break;
+        }
+      }
+    }
+    if (pi == -1) continue;
+    output += "Zones : " + std::to_string(zoneCount) + "       \r";
+    cells[size_t(y * w + x)] = CELL_OPEN;
+    zoneGrid[size_t(y * w + x)] = id[pj];
+    zones[roots[pj]] = roots[pi];
+    --zoneCount;
+  }
+  return {cells, output, random_state::state};
+}
+
+TEST(GenerationTest, MatchesTheStepByStepDefinition) {
+  struct Size {
+    int32_t width;
+    int32_t height;
+  };
+  for (const Size s : {Size{5, 3}, Size{3, 5}, Size{5, 5}, Size{7, 5}, Size{11, 7}, Size{41, 41},
+                       Size{101, 11}, Size{9, 201}, Size{151, 149}, Size{32771, 3}}) {
+    for (const uint32_t seed : {0u, 1u, 12345u, 1767225600u, 4294967295u}) {
+      SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) + " seed " +
+                   std::to_string(seed));
+      const Reference expected = referenceGenerate(s.width, s.height, seed);
+      const Generated g = generate(s.width, s.height, seed);
+      ASSERT_EQ(g.result, RESULT_OK);
+      EXPECT_EQ(random_state::state, expected.stateAfter);
+      EXPECT_EQ(g.output, expected.output);
+      EXPECT_TRUE(std::equal(expected.cells.begin(), expected.cells.end(), g.maze->cells.get()));
+    }
+  }
 }
 
 TEST(GenerationTest, MazesWiderThanOneDrawComplete) {

@@ -1,0 +1,47 @@
+// The writers and the progress output, both writing to /dev/null so that only the program's
+// own cost shows.
+
+#include <benchmark/benchmark.h>
+
+#include "bench_support.h"
+
+namespace laby::bench {
+namespace {
+
+void reportPositions(benchmark::State& state, int64_t positions) {
+  state.counters["per_position"] =
+      benchmark::Counter(static_cast<double>(positions) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_SaveMonochrome(benchmark::State& state) {
+  const auto size = static_cast<int32_t>(state.range(0));
+  const auto maze = generatedMaze(size, size, 1767225600);
+  for (auto _ : state) benchmark::DoNotOptimize(maze->saveMonochrome("/dev/null"));
+  reportPositions(state, int64_t{size} * size);
+}
+
+void BM_SaveColour(benchmark::State& state) {
+  const auto size = static_cast<int32_t>(state.range(0));
+  const auto maze = generatedMaze(size, size, 1767225600);
+  maze->solve();
+  for (auto _ : state) benchmark::DoNotOptimize(maze->saveColour("/dev/null", nullptr));
+  reportPositions(state, int64_t{size} * size);
+}
+
+// The progress lines of one 2001 x 2001 generation: a million of them, counting down.
+void BM_ProgressLines(benchmark::State& state) {
+  const auto lines = static_cast<int32_t>(state.range(0));
+  NullConsole output;
+  for (auto _ : state) {
+    for (int32_t zones = lines + 1; zones >= 2; --zones) output.console().progress(zones);
+  }
+  state.SetItemsProcessed(state.iterations() * lines);
+}
+
+BENCHMARK(BM_SaveMonochrome)->Arg(2001)->Arg(4001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveColour)->Arg(2001)->Arg(4001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgressLines)->Arg(999999)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace laby::bench

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "maze/coordinate_draw.h"
+#include "maze/maze.h"
+#include "maze/pillar_sides.h"
+#include "maze/position_set.h"
+#include "maze/zone_map.h"
+#include "maze/zone_numbering.h"
+#include "platform/random.h"
+
+namespace laby {
+
+// The attempts of one generation, in draw order (x, then y, attempt after attempt), drawn
+// ahead of their use a batch at a time.
+//
+// A position once settled stays settled, and an attempt at a settled position changes
+// nothing. The queue therefore draws on until it holds BATCH attempts at unsettled positions,
+// passing over the others in a tight loop without branches, and next() hands those out in
+// order. The draws do not depend on the maze, so drawing ahead changes no position.
+//
+// Holding a whole batch before its attempts run also lets the queue prepare their reads
+// together: it walks the root chains of all the batch's walls' passage zones at once, one step
+// of every chain per round, and points each zone straight at its root, so that the reads of
+// one chain overlap those of the others instead of each waiting for main memory in turn.
+//
+// rewind() puts the generator back where the attempts handed out so far left it, as if nothing
+// had been drawn ahead. The queue draws from the program's generator, which nothing else may
+// draw from while the queue is in use, and keeps references to the maze, the settled set, the
+// pillar side counts and the registry; it must not outlive them.
+class AttemptQueue {
+ public:
+  struct Attempt {
+    int32_t x;
+    int32_t y;
+    int32_t position;
+    // The generator's state once this attempt's values are drawn.
+    uint32_t stateAfter;
+  };
+
+  AttemptQueue(const Maze& maze, const PositionSet& settled, const PillarSides& pillarSides,
+               ZoneMap& zoneMap)
+      : maze_(maze),
+        settled_(settled),
+        pillarSides_(pillarSides),
+        zoneMap_(zoneMap),
+        drawX_(maze.width - 2),
+        drawY_(maze.height - 2),
+        rows_((maze.height - 1) / 2),
+        lastState_(random_state::state) {}
+
+  AttemptQueue(const AttemptQueue&) = delete;
+  AttemptQueue& operator=(const AttemptQueue&) = delete;
+
+  // The next attempt that needs looking at: one at an unsettled position other than a pillar
+  // with fewer than two open sides. The attempts drawn before it change nothing and are used
+  // up with it.
+  const Attempt& next() {
+    for (;;) {
+      if (cursor_ == count_) refill();
+      const Attempt& a = batch_[cursor_++];
+      lastState_ = a.stateAfter;
+      if (settled_.contains(static_cast<size_t>(a.position))) continue;
+      if (isPillar(a) && !pillarSides_.twoOpen(a.x, a.y)) continue;
+      return a;
+    }
+  }
+
+  // Leaves the generator in the state the attempts handed out so far left it in.
+  void rewind() const { seedRandom(lastState_); }
+
+ private:
+  static constexpr size_t BATCH = 64;
+
+  static bool isPillar(const Attempt& a) { return a.x % 2 == 0 && a.y % 2 == 0; }
+
+  void refill() {
+    // The generator's state moves on only here; between refills it stays after the last draw.
+    uint32_t state = random_state::state;
+    count_ = 0;
+    cursor_ = 0;
+    if (drawX_.wide() || drawY_.wide()) {
+      while (count_ < BATCH) {
+        // Two statements: x must be drawn before y.
+        const int32_t x = drawX_.next(state);
+        const int32_t y = drawY_.next(state);
+        keepIfUnsettled(x, y, state);
+      }
+    } else {
+      // One value each: x takes every other value of the generator from the first on, y the
+      // ones between, so the two are drawn as two sequences that do not wait on each other.
+      uint32_t stateX = nextRandomState(state);
+      uint32_t stateY = nextRandomState(stateX);
+      while (count_ < BATCH) {
+        keepIfUnsettled(drawX_.fromValue(randomValue(stateX)),
+                        drawY_.fromValue(randomValue(stateY)), stateY);
+        state = stateY;
+        stateX = stateX * RANDOM_DOUBLE_MULTIPLIER + RANDOM_DOUBLE_INCREMENT;
+        stateY = stateY * RANDOM_DOUBLE_MULTIPLIER + RANDOM_DOUBLE_INCREMENT;
+      }
+    }
+    random_state::state = state;
+    shortenWallChains();
+  }
+
+  // Stores the attempt in the next free place of the batch, which it keeps only when its
+  // position is unsettled: without a branch, since that is as good as random.
+  void keepIfUnsettled(int32_t x, int32_t y, uint32_t stateAfter) {
+    const int32_t position = maze_.index(x, y);
+    batch_[count_] = {x, y, position, stateAfter};
+    count_ += !settled_.contains(static_cast<size_t>(position));
+  }
+
+  void shortenWallChains() {
+    std::array<int32_t, 2 * BATCH> zones;
+    size_t count = 0;
+    for (size_t i = 0; i < BATCH; ++i) {
+      const Attempt& a = batch_[i];
+      if (isPillar(a)) continue;
+      const bool rowWall = a.x % 2 == 0;
+      zones[count++] =
+          rowWall ? passageZone(a.x - 1, a.y, rows_) : passageZone(a.x, a.y - 1, rows_);
+      zones[count++] =
+          rowWall ? passageZone(a.x + 1, a.y, rows_) : passageZone(a.x, a.y + 1, rows_);
+    }
+    shortenZoneChains(zones, count, zoneMap_);
+  }
+
+  const Maze& maze_;
+  const PositionSet& settled_;
+  const PillarSides& pillarSides_;
+  ZoneMap& zoneMap_;
+  const CoordinateDraw drawX_;
+  const CoordinateDraw drawY_;
+  const int32_t rows_;
+  uint32_t lastState_;
+  size_t count_ = 0;
+  size_t cursor_ = 0;
+  // One place more than a batch: the last attempt drawn is stored before it is known to be
+  // kept.
+  std::array<Attempt, BATCH + 1> batch_{};
+};
+
+}  // namespace laby

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace laby {
+
+// A set of maze positions, one bit per position of the grid, starting empty. Generation keeps
+// its settled positions in one: positions where an attempt can no longer change anything,
+// because they are open or because their neighbours can never again belong to different zones
+// (zones only ever merge). Most attempts on a large maze end after reading one bit of this
+// compact set instead of the cells and the zone registry.
+class PositionSet {
+ public:
+  PositionSet() = default;
+
+  PositionSet(const PositionSet&) = delete;
+  PositionSet& operator=(const PositionSet&) = delete;
+
+  // Obtains an empty set for `positions` positions. False when the storage cannot be had.
+  bool reserve(size_t positions);
+
+  bool contains(size_t position) const {
+    return (words_[position / BITS] >> (position % BITS) & 1) != 0;
+  }
+
+  void insert(size_t position) { words_[position / BITS] |= uint64_t{1} << (position % BITS); }
+
+  // Asks the processor to bring the bit of `position` into the cache ahead of its test.
+  void prefetch(size_t position) const { __builtin_prefetch(&words_[position / BITS]); }
+
+ private:
+  static constexpr size_t BITS = 64;
+
+  std::unique_ptr<uint64_t[]> words_;
+};
+
+}  // namespace laby
