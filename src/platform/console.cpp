@@ -1,6 +1,6 @@
 #include "platform/console.h"
 
-#include <array>
+#include <cstring>
 
 #ifdef _WIN32
 #include <io.h>
@@ -15,38 +15,71 @@ namespace {
 // Reading the clock for every progress line would cost more than the line itself.
 constexpr uint32_t PROGRESS_LINES_PER_CLOCK_CHECK = 64;
 
-constexpr std::string_view PROGRESS_PREFIX = "Zones : ";
-constexpr std::string_view PROGRESS_SUFFIX = "       \r";
-
 }  // namespace
 
 Console::Console(std::FILE* stream, bool interactive)
     : stream_(stream), interactive_(interactive), lastFlush_(std::chrono::steady_clock::now()) {}
 
+Console::~Console() { flush(); }
+
 void Console::message(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream_);
+  append(text.data(), text.size());
   if (interactive_) flush();
 }
 
 void Console::progress(int32_t zones) {
-  // The same bytes as printf("Zones : %d       \r", zones), formatted by hand because
-  // generation writes one line for every wall it opens.
-  std::array<char, PROGRESS_PREFIX.size() + 11 + PROGRESS_SUFFIX.size()> line{};
-  char* end = line.data() + line.size();
-  char* cursor = end - PROGRESS_SUFFIX.size();
-  PROGRESS_SUFFIX.copy(cursor, PROGRESS_SUFFIX.size());
-  int64_t value = zones;
-  const bool negative = value < 0;
-  if (negative) value = -value;
+  // The same bytes as printf("Zones : %d       \r", zones). Generation counts down one zone
+  // at a time, so the line before usually needs only its last digit changed.
+  if (zones != lastZones_ - 1 || zones < 0 || !countDown()) formatZones(zones);
+  lastZones_ = zones;
+  append(line_.data(), lineSize_);
+  if (interactive_) flushProgressIfDue();
+}
+
+bool Console::countDown() {
+  const size_t last = lineSize_ - PROGRESS_SUFFIX.size() - 1;
+  const size_t first = PROGRESS_PREFIX.size();
+  size_t at = last;
+  while (line_[at] == '0') {
+    line_[at] = '9';
+    if (at == first) return false;
+    --at;
+  }
+  --line_[at];
+  // 10 becomes 9, 100 becomes 99: one digit fewer.
+  return !(at == first && line_[at] == '0' && last > first);
+}
+
+void Console::formatZones(int32_t zones) {
+  char digits[MAX_DIGITS];
+  size_t count = 0;
+  int64_t value = zones < 0 ? -static_cast<int64_t>(zones) : zones;
   do {
-    *--cursor = static_cast<char>('0' + value % 10);
+    digits[MAX_DIGITS - 1 - count++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  if (negative) *--cursor = '-';
-  cursor -= PROGRESS_PREFIX.size();
-  PROGRESS_PREFIX.copy(cursor, PROGRESS_PREFIX.size());
-  std::fwrite(cursor, 1, static_cast<size_t>(end - cursor), stream_);
-  if (interactive_) flushProgressIfDue();
+  if (zones < 0) digits[MAX_DIGITS - 1 - count++] = '-';
+  char* out = line_.data();
+  PROGRESS_PREFIX.copy(out, PROGRESS_PREFIX.size());
+  std::memcpy(out + PROGRESS_PREFIX.size(), digits + MAX_DIGITS - count, count);
+  PROGRESS_SUFFIX.copy(out + PROGRESS_PREFIX.size() + count, PROGRESS_SUFFIX.size());
+  lineSize_ = PROGRESS_PREFIX.size() + count + PROGRESS_SUFFIX.size();
+}
+
+void Console::append(const char* text, size_t size) {
+  if (used_ + size > buffer_.size()) drain();
+  if (size > buffer_.size()) {
+    if (std::fwrite(text, 1, size, stream_) != size) failed_ = true;
+    return;
+  }
+  std::memcpy(buffer_.data() + used_, text, size);
+  used_ += size;
+}
+
+void Console::drain() {
+  if (used_ == 0) return;
+  if (std::fwrite(buffer_.data(), 1, used_, stream_) != used_) failed_ = true;
+  used_ = 0;
 }
 
 void Console::flushProgressIfDue() {
@@ -56,12 +89,13 @@ void Console::flushProgressIfDue() {
 }
 
 void Console::flush() {
-  std::fflush(stream_);
+  drain();
+  if (std::fflush(stream_) != 0) failed_ = true;
   lastFlush_ = std::chrono::steady_clock::now();
   progressSinceClockCheck_ = 0;
 }
 
-bool Console::failed() const { return std::ferror(stream_) != 0; }
+bool Console::failed() const { return failed_ || std::ferror(stream_) != 0; }
 
 bool isTerminal(std::FILE* stream) {
 #ifdef _WIN32

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -8,14 +10,15 @@
 namespace laby {
 
 // The program's console output: every message of the dialogue and the progress lines of
-// generation go through one Console, which decides when the stream is flushed.
+// generation go through one Console, which gathers them in a buffer of its own and decides
+// when they go out to the stream.
 //
 // On an interactive console each message is flushed as soon as it is written, so a prompt
 // shows before the program waits and the user sees where the run is. Progress lines come by
 // the million on large mazes, so while they are written the flush is throttled to one every
 // PROGRESS_FLUSH_INTERVAL; the bytes written are the same either way. When the stream is
-// not interactive (a file or a pipe), it is flushed only where a reader needs it: before
-// each read of an answer, and at the end.
+// not interactive (a file or a pipe), output goes out when the buffer is full and wherever the
+// program flushes: before each read of an answer, and at the end.
 //
 // The Console does not own the stream.
 class Console {
@@ -26,6 +29,9 @@ class Console {
 
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
+
+  // Flushes what is left.
+  ~Console();
 
   // Writes one message of the dialogue.
   void message(std::string_view text);
@@ -42,10 +48,27 @@ class Console {
   bool interactive() const { return interactive_; }
 
  private:
+  static constexpr size_t BUFFER_BYTES = 1 << 16;
+  static constexpr std::string_view PROGRESS_PREFIX = "Zones : ";
+  static constexpr std::string_view PROGRESS_SUFFIX = "       \r";
+  static constexpr size_t MAX_DIGITS = 11;
+
+  void append(const char* text, size_t size);
+  void drain();
   void flushProgressIfDue();
+  // Writes `zones` into the progress line; false when the line had to be laid out anew.
+  void formatZones(int32_t zones);
+  bool countDown();
 
   std::FILE* const stream_;
   const bool interactive_;
+  bool failed_ = false;
+  size_t used_ = 0;
+  std::array<char, BUFFER_BYTES> buffer_;
+  // The last progress line, kept so that the next, one lower, only changes its last digits.
+  std::array<char, PROGRESS_PREFIX.size() + MAX_DIGITS + PROGRESS_SUFFIX.size()> line_;
+  size_t lineSize_ = 0;
+  int32_t lastZones_ = 0;
   uint32_t progressSinceClockCheck_ = 0;
   std::chrono::steady_clock::time_point lastFlush_;
 };

@@ -12,21 +12,31 @@ namespace {
 
 using testing::readStream;
 
-TEST(ConsoleTest, ProgressLineHasPrintfBytes) {
-  for (const int32_t zones : {2, 9, 10, 15, 99999, 1000000, INT32_MAX, -7}) {
-    testing::Stream stream(std::tmpfile(), &std::fclose);
+TEST(ConsoleTest, ProgressLinesHavePrintfBytes) {
+  // Counting down across every change of the number of digits, and jumps in between.
+  std::string expected;
+  testing::Stream stream(std::tmpfile(), &std::fclose);
+  {
     Console console(stream.get(), false);
-    console.progress(zones);
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "Zones : %d       \r", zones);
-    EXPECT_EQ(readStream(stream.get()), expected) << zones;
+    auto line = [&](int32_t zones) {
+      console.progress(zones);
+      char text[64];
+      std::snprintf(text, sizeof text, "Zones : %d       \r", zones);
+      expected += text;
+    };
+    for (int32_t zones = 100001; zones >= 2; --zones) line(zones);
+    for (const int32_t zones : {INT32_MAX, INT32_MAX - 1, 10, 9, 0, -1, -10, -11, 7, 6}) {
+      line(zones);
+    }
   }
+  EXPECT_EQ(readStream(stream.get()), expected);
 }
 
 TEST(ConsoleTest, MessagesKeepTheirOrderAndBytes) {
   testing::Stream stream(std::tmpfile(), &std::fclose);
   Console console(stream.get(), true);
   console.message("Generation...\n");
+  EXPECT_EQ(readStream(stream.get()), "Generation...\n");  // flushed at once
   console.progress(3);
   console.progress(2);
   console.message("Ok...\n");

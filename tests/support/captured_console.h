@@ -15,7 +15,10 @@ class CapturedConsole {
       : stream_(std::tmpfile(), &std::fclose), console_(stream_.get(), interactive) {}
 
   Console& console() { return console_; }
-  std::string text() { return readStream(stream_.get()); }
+  std::string text() {
+    console_.flush();
+    return readStream(stream_.get());
+  }
 
  private:
   Stream stream_;
