@@ -23,9 +23,10 @@ namespace laby {
 // order. The draws do not depend on the maze, so drawing ahead changes no position.
 //
 // Holding a whole batch before its attempts run also lets the queue prepare their reads
-// together: it walks the root chains of all the batch's walls' passage zones at once, one step
-// of every chain per round, and points each zone straight at its root, so that the reads of
-// one chain overlap those of the others instead of each waiting for main memory in turn.
+// together: it walks the root chains of all the passage zones the batch's walls will look up
+// at once, a few steps of every chain, one step per round, and points each zone at the
+// ancestor reached, so that the reads of one chain overlap those of the others instead of each
+// waiting for main memory in turn.
 //
 // rewind() puts the generator back where the attempts handed out so far left it, as if nothing
 // had been drawn ahead. The queue draws from the program's generator, which nothing else may
@@ -74,6 +75,8 @@ class AttemptQueue {
 
  private:
   static constexpr size_t BATCH = 64;
+  // How far up the root chains of a batch's walls the queue walks ahead of the attempts.
+  static constexpr int CHAIN_STEPS_AHEAD = 3;
 
   static bool isPillar(const Attempt& a) { return a.x % 2 == 0 && a.y % 2 == 0; }
 
@@ -103,7 +106,7 @@ class AttemptQueue {
       }
     }
     random_state::state = state;
-    shortenWallChains();
+    prepareLookups();
   }
 
   // Stores the attempt in the next free place of the batch, which it keeps only when its
@@ -114,19 +117,29 @@ class AttemptQueue {
     count_ += !settled_.contains(static_cast<size_t>(position));
   }
 
-  void shortenWallChains() {
+  // Collects the passage zones the batch's walls will look up, the two beside each wall, and
+  // shortens their root chains together; reads the side cells of each pillar with two open
+  // sides ahead.
+  void prepareLookups() {
     std::array<int32_t, 2 * BATCH> zones;
     size_t count = 0;
-    for (size_t i = 0; i < BATCH; ++i) {
+    for (size_t i = 0; i < count_; ++i) {
       const Attempt& a = batch_[i];
-      if (isPillar(a)) continue;
+      if (isPillar(a)) {
+        if (!pillarSides_.twoOpen(a.x, a.y)) continue;
+        const uint8_t* cell = &maze_.cells[static_cast<size_t>(a.position)];
+        __builtin_prefetch(cell - maze_.width);
+        __builtin_prefetch(cell);
+        __builtin_prefetch(cell + maze_.width);
+        continue;
+      }
       const bool rowWall = a.x % 2 == 0;
       zones[count++] =
           rowWall ? passageZone(a.x - 1, a.y, rows_) : passageZone(a.x, a.y - 1, rows_);
       zones[count++] =
           rowWall ? passageZone(a.x + 1, a.y, rows_) : passageZone(a.x, a.y + 1, rows_);
     }
-    shortenZoneChains(zones, count, zoneMap_);
+    shortenZoneChains(zones, count, zoneMap_, CHAIN_STEPS_AHEAD);
   }
 
   const Maze& maze_;

@@ -95,12 +95,14 @@ void Maze::removeRandomWall(int32_t* zoneGrid, ZoneMap& zoneMap, int32_t& zoneCo
     if (across == along || sideOpen[0] + sideOpen[1] + sideOpen[2] + sideOpen[3] > 2) {
       return settle();
     }
-    const int32_t first = across ? side[0] : side[2];
-    const int32_t second = across ? side[1] : side[3];
-    rootI = findZoneRoot(zoneGrid[first], zoneMap);
-    idJ = zoneGrid[second];
-    rootJ = findZoneRoot(idJ, zoneMap);
+    // An open side is in one zone with the passages it joins: the side left of the pillar
+    // with the passage above it and left, and so on. Only an opened pillar needs the zone
+    // number stored for its second side.
+    rootI = findZoneRoot(passageZone(x - 1, y - 1, rows), zoneMap);
+    rootJ = findZoneRoot(across ? passageZone(x + 1, y - 1, rows) : passageZone(x - 1, y + 1, rows),
+                         zoneMap);
     if (rootI == rootJ) return settle();
+    idJ = zoneGrid[across ? side[1] : side[3]];
   }
 
   console.progress(zoneCount);

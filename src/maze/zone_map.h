@@ -59,12 +59,14 @@ inline int32_t findZoneRoot(int32_t zone, ZoneMap& zoneMap) {
   return root;
 }
 
-// Points each of the first `count` zones of `zones` straight at the root of its set, walking
-// all their chains together, one step of every chain per round, so that the reads of one chain
-// overlap those of the others instead of waiting one after another. Roots and sets do not
-// change.
+// Moves each of the first `count` zones of `zones` up to `steps` links closer to the root of
+// its set, pointing it at the ancestor reached. All the chains are walked together, one step
+// of every chain per round, so that the reads of one chain overlap those of the others instead
+// of waiting one after another; the rounds are bounded because a single long chain would
+// otherwise hold up the whole batch. Roots and sets do not change.
 template <size_t N>
-void shortenZoneChains(const std::array<int32_t, N>& zones, size_t count, ZoneMap& zoneMap) {
+void shortenZoneChains(const std::array<int32_t, N>& zones, size_t count, ZoneMap& zoneMap,
+                       int steps) {
   // reached[k] is how far up its chain zone k has got; `walking` lists the chains not yet at
   // their roots, packed to the front as the others finish.
   std::array<int32_t, N> reached;
@@ -74,14 +76,15 @@ void shortenZoneChains(const std::array<int32_t, N>& zones, size_t count, ZoneMa
     walking[k] = static_cast<uint32_t>(k);
   }
   size_t active = count;
-  while (active > 0) {
+  for (int round = 0; round < steps && active > 0; ++round) {
     size_t still = 0;
     for (size_t i = 0; i < active; ++i) {
+      // Without a branch: whether a chain ends here is as good as random.
       const uint32_t k = walking[i];
       const int32_t parent = zoneMap[reached[k]];
-      if (parent == reached[k]) continue;
+      walking[still] = k;
+      still += parent != reached[k];
       reached[k] = parent;
-      walking[still++] = k;
     }
     active = still;
   }
