@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Builds laby and runs every test suite. Installs the Debian packages the tests need when
-# they are missing and this runs as root; otherwise names them and stops.
+# Builds laby and runs every test suite: the unit and end-to-end tests on an optimised build
+# and again under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzzer for a
+# bounded time. Installs the Debian packages the tests need when they are missing and this
+# runs as root; otherwise names them and stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ libgtest-dev python3 python3-pil faketime)
+FUZZ_SECONDS=${LABY_FUZZ_SECONDS:-60}
+
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev python3 python3-pil
+          faketime tmux valgrind util-linux)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -24,6 +29,24 @@ if ((${#missing[@]} > 0)); then
   fi
 fi
 
-cmake --preset dev
-cmake --build --preset dev
-ctest --preset dev
+step() { printf '\n== %s\n' "$*"; }
+
+step "Optimised build, unit and end-to-end tests"
+cmake --preset ci
+cmake --build --preset ci
+ctest --preset ci
+
+step "AddressSanitizer and UndefinedBehaviorSanitizer, unit and end-to-end tests"
+cmake --preset sanitize
+cmake --build --preset sanitize
+ctest --preset sanitize
+
+step "Fuzzing the run's input for ${FUZZ_SECONDS} s"
+cmake --preset fuzz
+cmake --build --preset fuzz
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+cp tests/fuzz/corpus/* "$corpus"
+ASAN_OPTIONS=detect_leaks=1 ./build/fuzz/tests/fuzz/laby_fuzz -max_total_time="$FUZZ_SECONDS" \
+  -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" 2>&1 | tail -n 15
+echo "fuzzing: no crash, leak, sanitizer report or hang"

@@ -14,10 +14,10 @@ constexpr size_t OUTPUT_BUFFER_BYTES = 1 << 16;
 
 int main() {
   const uint32_t seed = laby::clockSeed();
+  laby::ignoreBrokenPipes();
   std::setvbuf(stdout, nullptr, _IOFBF, OUTPUT_BUFFER_BYTES);
   laby::Console console(stdout, laby::isTerminal(stdout));
   const int32_t status =
       laby::runLaby(stdin, console, stderr, seed, [&console] { laby::pauseForKey(console); });
-  console.flush();
   return status;
 }

@@ -29,6 +29,8 @@ constexpr std::string_view TOO_LARGE = "Taille trop grande\n";
 constexpr std::string_view NO_MEMORY = "Memoire insuffisante\n";
 constexpr std::string_view NOT_SOLVED = "Echec resolution\n";
 
+constexpr const char CONSOLE_LOST[] = "Impossible d'ecrire sur la sortie standard\n";
+
 constexpr const char UNSOLVED_PICTURE[] = "nosol.bmp";
 constexpr const char SOLVED_PICTURE[] = "sol.bmp";
 
@@ -60,6 +62,15 @@ bool checkSaved(int32_t result, const char* name, std::FILE* errors) {
   return false;
 }
 
+// Once the dialogue cannot reach the user (standard output closed, a reader that went away),
+// the run stops at the next step: a picture already begun is always finished first.
+bool consoleLost(Console& console, std::FILE* errors) {
+  if (!console.failed()) return false;
+  std::fputs(CONSOLE_LOST, errors);
+  std::fflush(errors);
+  return true;
+}
+
 }  // namespace
 
 int32_t runLaby(std::FILE* input, Console& console, std::FILE* errors, uint32_t seed,
@@ -68,6 +79,7 @@ int32_t runLaby(std::FILE* input, Console& console, std::FILE* errors, uint32_t 
   console.message(BANNER);
   const int32_t width = askDimension(input, console, WIDTH_PROMPT);
   const int32_t height = askDimension(input, console, HEIGHT_PROMPT);
+  if (consoleLost(console, errors)) return EXIT_FAILED;
   Maze maze(width, height);
 
   console.message(GENERATING);
@@ -78,6 +90,7 @@ int32_t runLaby(std::FILE* input, Console& console, std::FILE* errors, uint32_t 
   }
 
   console.message(SAVING_UNSOLVED);
+  if (consoleLost(console, errors)) return EXIT_FAILED;
   bool picturesSaved = checkSaved(maze.saveMonochrome(UNSOLVED_PICTURE), UNSOLVED_PICTURE, errors);
 
   console.message(SOLVING);
@@ -88,10 +101,14 @@ int32_t runLaby(std::FILE* input, Console& console, std::FILE* errors, uint32_t 
   }
 
   console.message(SAVING_SOLVED);
+  if (consoleLost(console, errors)) return EXIT_FAILED;
   picturesSaved &= checkSaved(maze.saveColour(SOLVED_PICTURE, nullptr), SOLVED_PICTURE, errors);
 
   console.message(DONE);
+  if (consoleLost(console, errors)) return EXIT_FAILED;
   pause();
+  console.flush();
+  if (consoleLost(console, errors)) return EXIT_FAILED;
   return picturesSaved ? EXIT_OK : EXIT_FAILED;
 }
 

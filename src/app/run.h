@@ -18,8 +18,9 @@ constexpr int32_t EXIT_FAILED = -1;
 //
 // Answers are read from `input`, the dialogue goes to `console`, and a picture that could not
 // be written is reported on `errors`. `pause` is called at the end of a complete run. The
-// result is the exit status: EXIT_OK after a complete run with both pictures written,
-// EXIT_FAILED otherwise.
+// result is the exit status: EXIT_OK after a complete run with both pictures written and the
+// whole dialogue delivered, EXIT_FAILED otherwise. When the console stops taking output the run
+// ends at the next step, saying so on `errors`.
 int32_t runLaby(std::FILE* input, Console& console, std::FILE* errors, uint32_t seed,
                 const std::function<void()>& pause);
 

@@ -59,8 +59,8 @@ int32_t Maze::solve() {
   if (!isValidSize(width, height) || !cells) return RESULT_BAD_SIZE;
   const int32_t start = width + 1;
   const int32_t goal = width * (height - 1) - 2;
-  if (cells[start] != CELL_OPEN) return RESULT_BLOCKED_END;
-  if (cells[goal] != CELL_OPEN) return RESULT_BLOCKED_END;
+  if (cells[static_cast<size_t>(start)] != CELL_OPEN) return RESULT_BLOCKED_END;
+  if (cells[static_cast<size_t>(goal)] != CELL_OPEN) return RESULT_BLOCKED_END;
   // Such a grid never comes from generation; refusing it keeps every step inside the grid.
   if (!borderIsClosed(*this)) return RESULT_NO_PATH;
 
@@ -80,7 +80,7 @@ int32_t Maze::solve() {
 
   // Marked from the goal back to the start.
   while (!stack.empty()) {
-    const int32_t position = stack.back();
+    const auto position = static_cast<size_t>(stack.back());
     if (cells[position] == CELL_OPEN) cells[position] = CELL_PATH;
     stack.pop_back();
   }

@@ -5,6 +5,8 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <csignal>
+
 #include <unistd.h>
 #endif
 
@@ -102,6 +104,12 @@ bool isTerminal(std::FILE* stream) {
   return _isatty(_fileno(stream)) != 0;
 #else
   return isatty(fileno(stream)) != 0;
+#endif
+}
+
+void ignoreBrokenPipes() {
+#ifndef _WIN32
+  std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

@@ -76,4 +76,8 @@ class Console {
 // Whether the stream is attached to a terminal (a console window on Windows).
 bool isTerminal(std::FILE* stream);
 
+// Makes a write to a pipe whose reader has gone fail with an error instead of ending the
+// program with a signal, so that the run can finish the picture it is writing and stop cleanly.
+void ignoreBrokenPipes();
+
 }  // namespace laby

@@ -51,6 +51,9 @@ class SingleKeyMode {
       action.sa_handler = restoreAndRaise;
       sigemptyset(&action.sa_mask);
       sigaction(RESTORED_SIGNALS[i], &action, &previous_[i]);
+      // A signal the program was started with ignored stays ignored.
+      if (previous_[i].sa_handler == SIG_IGN)
+        sigaction(RESTORED_SIGNALS[i], &previous_[i], nullptr);
     }
     struct termios raw = savedSettings;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));

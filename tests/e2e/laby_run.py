@@ -55,7 +55,8 @@ class Outcome:
         return (self.directory / name).read_bytes()
 
 
-def run_laby(answers, directory=None, frozen_clock=None, prepare=None, timeout=600, limit=None):
+def run_laby(answers, directory=None, frozen_clock=None, prepare=None, timeout=600, limit=None,
+             wrapper=None):
     """Runs laby with `answers` on standard input (bytes or str, None for no input at all)."""
     if not EXE:
         raise RuntimeError("LABY_EXE must name the laby executable")
@@ -64,6 +65,8 @@ def run_laby(answers, directory=None, frozen_clock=None, prepare=None, timeout=6
     if prepare is not None:
         prepare(directory)
     command = RUNNER + [os.path.abspath(EXE)]
+    if wrapper is not None:
+        command = list(wrapper) + command
     if frozen_clock is not None:
         command = ["faketime", "-f", frozen_clock] + command
     if limit is not None:

@@ -1,7 +1,6 @@
 """Complete runs of laby: the dialogue, the status and both pictures."""
 
 import hashlib
-import os
 import unittest
 
 from laby_run import FROZEN_CLOCK, LabyTestCase, complete_dialogue, console_bytes
@@ -65,23 +64,6 @@ class CompleteRunTest(LabyTestCase):
         self.assertEqual(first.file("nosol.bmp"), second.file("nosol.bmp"))
         self.assertEqual(first.file("sol.bmp"), second.file("sol.bmp"))
         self.assertNotEqual(first.file("nosol.bmp"), other.file("nosol.bmp"))
-
-
-class PictureFailureTest(LabyTestCase):
-    def test_a_picture_that_cannot_be_written_fails_the_run(self):
-        cases = [
-            ("nosol.bmp", lambda d: (d / "nosol.bmp").mkdir(), "sol.bmp"),
-            ("sol.bmp", lambda d: (d / "sol.bmp").symlink_to("/dev/full"), "nosol.bmp"),
-        ]
-        for failing, prepare, written in cases:
-            if failing == "sol.bmp" and not os.path.exists("/dev/full"):
-                continue
-            with self.subTest(failing=failing):
-                outcome = self.run_laby("9\n9\n", prepare=prepare)
-                self.assertEqual(outcome.stdout, console_bytes(complete_dialogue(9, 9)))
-                self.assertEqual(outcome.stderr, console_bytes(f"Impossible d'ecrire {failing}\n"))
-                self.assertEqual(outcome.status, 255)
-                decode(outcome.file(written))
 
 
 if __name__ == "__main__":

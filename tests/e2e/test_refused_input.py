@@ -24,8 +24,10 @@ class RefusedInputTest(LabyTestCase):
             with self.subTest(answers=answers[:20]):
                 self.check_refused(answers, "Mauvaise taille\n")
 
-    def test_no_standard_input_at_all(self):
-        self.check_refused(None, "Mauvaise taille\n")
+    def test_end_of_input_at_either_prompt(self):
+        for answers in [None, "", "   \n\n", "5\n", "5"]:
+            with self.subTest(answers=answers):
+                self.check_refused(answers, "Mauvaise taille\n")
 
     def test_sizes_past_the_grid_limit(self):
         for answers in ["2147483647 3\n", "3 2147483647\n", "46341 46341\n"]:

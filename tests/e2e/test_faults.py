@@ -1,0 +1,111 @@
+"""Runs that meet a fault: pictures that cannot be written, too little memory, sizes at the
+edges of what the program accepts, and standard output that goes away."""
+
+import os
+import shutil
+import subprocess
+import unittest
+
+from laby_run import (EXE, OPENING, RUNNER, LabyTestCase, complete_dialogue, console_bytes,
+                      progress)
+from pictures import decode
+
+SANITIZED = os.environ.get("LABY_SANITIZED") == "1"
+WINDOWS = bool(RUNNER)
+
+
+def bitmap_size(width, height, bits):
+    row = (width * bits + 31) // 32 * 4
+    return (62 if bits == 1 else 118) + row * height
+
+
+class PictureFailureTest(LabyTestCase):
+    def test_a_picture_that_cannot_be_written_fails_the_run_but_not_the_other(self):
+        cases = [("nosol.bmp", "directory"), ("nosol.bmp", "full"),
+                 ("sol.bmp", "directory"), ("sol.bmp", "full")]
+        for failing, how in cases:
+            if how == "full" and (WINDOWS or not os.path.exists("/dev/full")):
+                continue
+            written = "sol.bmp" if failing == "nosol.bmp" else "nosol.bmp"
+
+            def prepare(directory, failing=failing, how=how):
+                if how == "directory":
+                    (directory / failing).mkdir()
+                else:
+                    (directory / failing).symlink_to("/dev/full")
+
+            with self.subTest(failing=failing, how=how):
+                outcome = self.run_laby("9\n9\n", prepare=prepare)
+                self.assertEqual(outcome.stdout, console_bytes(complete_dialogue(9, 9)))
+                self.assertEqual(outcome.stderr, console_bytes(f"Impossible d'ecrire {failing}\n"))
+                self.assertEqual(outcome.status, 255)
+                self.assertEqual(len(outcome.file(written)), bitmap_size(9, 9, 1 if written == "nosol.bmp" else 4))
+                decode(outcome.file(written))
+
+
+@unittest.skipIf(SANITIZED or WINDOWS or not shutil.which("prlimit"),
+                 "needs prlimit and a build without sanitizers")
+class MemoryLimitTest(LabyTestCase):
+    def test_a_maze_larger_than_the_memory_allowed_is_refused(self):
+        # 20001 x 20001: the grid itself (400 MB) does not fit; 8001 x 8001: the grid (64 MB)
+        # does, generation's zone grid (256 MB) does not.
+        for answers in ["20001 20001\n", "8001 8001\n"]:
+            with self.subTest(answers=answers):
+                outcome = self.run_laby(answers, limit=200 * 1024 * 1024)
+                self.assertEqual(outcome.stdout, console_bytes(OPENING + "Memoire insuffisante\n"))
+                self.assertEqual(outcome.status, 255)
+                self.assertEqual(outcome.files, {})
+
+
+class EdgeSizeTest(LabyTestCase):
+    def test_sizes_around_one_draw_of_the_generator_complete(self):
+        # Up to 32769 one value of the generator draws a coordinate, from 32771 on two.
+        for width, height in [(32769, 3), (3, 32769), (32771, 3), (3, 32771), (32771, 5)]:
+            with self.subTest(size=(width, height)):
+                outcome = self.run_laby(f"{width} {height}\n")
+                self.assertEqual(outcome.status, 0)
+                self.assertEqual(outcome.stdout, console_bytes(complete_dialogue(width, height)))
+                self.assertEqual(len(outcome.file("nosol.bmp")), bitmap_size(width, height, 1))
+                self.assertEqual(len(outcome.file("sol.bmp")), bitmap_size(width, height, 4))
+
+    def test_a_thin_maze_of_ten_million_positions_completes(self):
+        outcome = self.run_laby("3 3333335\n")
+        self.assertEqual(outcome.status, 0)
+        passages = 3333335 // 2
+        self.assertTrue(outcome.stdout.endswith(console_bytes(
+            progress(2, 2) + "Sauvegarde laby sans solution...\nResolution Laby...\n"
+            "Sauvegarde laby avec solution...\nOk...\nAppuyez sur une touche pour continuer...\n")))
+        self.assertIn(console_bytes(progress(passages, passages)), outcome.stdout)
+        self.assertEqual(len(outcome.file("nosol.bmp")), bitmap_size(3, 3333335, 1))
+        self.assertEqual(len(outcome.file("sol.bmp")), bitmap_size(3, 3333335, 4))
+
+
+@unittest.skipIf(WINDOWS, "shell redirections of the build's own platform")
+class LostOutputTest(LabyTestCase):
+    def shell(self, directory, script, answers):
+        return subprocess.run(["bash", "-c", script, "laby", os.path.abspath(EXE)],
+                              input=answers.encode(), capture_output=True, cwd=directory,
+                              timeout=120)
+
+    def test_closed_standard_output_ends_the_run(self):
+        outcome = self.run_laby(None)  # for a directory of its own
+        completed = self.shell(outcome.directory, 'exec "$1" >&-', "21 21\n")
+        self.assertEqual(completed.returncode, 255)
+        self.assertEqual(completed.stderr, b"Impossible d'ecrire sur la sortie standard\n")
+        self.assertEqual(sorted(p.name for p in outcome.directory.iterdir()), [])
+
+    def test_a_reader_that_goes_away_ends_the_run_without_a_broken_picture(self):
+        outcome = self.run_laby(None)
+        completed = self.shell(outcome.directory,
+                               '"$1" | head -c 10 >/dev/null; echo "${PIPESTATUS[0]}" >&2',
+                               "2001 2001\n")
+        self.assertEqual(completed.stderr.splitlines()[-1], b"255")
+        self.assertIn(b"Impossible d'ecrire sur la sortie standard", completed.stderr)
+        for name, bits in [("nosol.bmp", 1), ("sol.bmp", 4)]:
+            path = outcome.directory / name
+            if path.exists():
+                self.assertEqual(path.stat().st_size, bitmap_size(2001, 2001, bits))
+
+
+if __name__ == "__main__":
+    unittest.main()

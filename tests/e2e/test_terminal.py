@@ -1,0 +1,97 @@
+"""The program on a real terminal, driven through tmux as a user would: the prompts show
+before each answer is typed, the pause waits for one key, and the terminal's settings are the
+same afterwards, also when the user presses Ctrl-C during the pause."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from laby_run import EXE, RUNNER
+
+PAUSE_PROMPT = "Appuyez sur une touche pour continuer..."
+
+
+@unittest.skipIf(RUNNER or not shutil.which("tmux"), "needs tmux and the build's own platform")
+class TerminalTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = Path(tempfile.mkdtemp(prefix="laby-tty-"))
+        self.addCleanup(shutil.rmtree, self.directory, True)
+        self.socket = f"laby-test-{os.getpid()}"
+        self.tmux("new-session", "-d", "-s", "t", "-x", "150", "-y", "40",
+                  "bash --norc --noprofile")
+        self.addCleanup(self.tmux, "kill-server")
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True,
+                              text=True, timeout=30)
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "t").stdout
+
+    def wait_for(self, condition, what, timeout=60.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.05)
+        self.fail(f"timed out waiting for {what}; screen:\n{self.screen()}")
+
+    def start(self):
+        """Starts laby in the pane between two readings of the terminal's settings."""
+        # The trap keeps the shell going when Ctrl-C ends the program, so that it records the
+        # status; the program itself starts with the default action for the signal.
+        script = (f"trap 'true' INT; cd {self.directory} && stty -g > before && "
+                  f"{os.path.abspath(EXE)}; echo $? > status; stty -g > after")
+        self.tmux("send-keys", "-t", "t", script, "Enter")
+
+    def written(self, name):
+        """The content of a file the shell writes, once it is complete."""
+        path = self.directory / name
+        text = path.read_text() if path.exists() else ""
+        return text if text.endswith("\n") else None
+
+    def status(self):
+        text = self.written("status")
+        return text.strip() if text is not None else None
+
+    def answer(self, width, height, then=""):
+        self.wait_for(lambda: "largeur X" in self.screen(), "the width prompt")
+        self.tmux("send-keys", "-t", "t", str(width), "Enter")
+        self.wait_for(lambda: "hauteur Y" in self.screen(), "the height prompt")
+        self.tmux("send-keys", "-t", "t", str(height), "Enter")
+        if then:
+            self.tmux("send-keys", "-t", "t", "-l", then)
+
+    def settings_kept(self):
+        self.wait_for(lambda: self.written("after") is not None, "the shell")
+        self.assertEqual(self.written("before"), self.written("after"))
+
+    def test_pause_waits_for_one_key_and_restores_the_terminal(self):
+        self.start()
+        # A key typed ahead, while the maze is being made, does not end the pause.
+        self.answer(1001, 1001, then="q")
+        self.wait_for(lambda: PAUSE_PROMPT in self.screen(), "the pause")
+        time.sleep(0.5)
+        self.assertIsNone(self.status(), "the pause must wait for a key")
+        self.tmux("send-keys", "-t", "t", "x")
+        self.wait_for(lambda: self.status() is not None, "the end of the run")
+        self.assertEqual(self.status(), "0")
+        self.settings_kept()
+        self.assertTrue((self.directory / "sol.bmp").exists())
+
+    def test_ctrl_c_during_the_pause_ends_the_program_and_restores_the_terminal(self):
+        self.start()
+        self.answer(21, 21)
+        self.wait_for(lambda: PAUSE_PROMPT in self.screen(), "the pause")
+        self.tmux("send-keys", "-t", "t", "C-c")
+        self.wait_for(lambda: self.status() is not None, "the end of the run")
+        self.assertEqual(self.status(), "130")
+        self.settings_kept()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,33 @@
+"""A few whole runs under valgrind's memcheck: no invalid access, no use of an undefined
+value, no leak, on each way a run can end."""
+
+import os
+import shutil
+import unittest
+
+from laby_run import OPENING, RUNNER, LabyTestCase, complete_dialogue, console_bytes
+
+SANITIZED = os.environ.get("LABY_SANITIZED") == "1"
+VALGRIND = ["valgrind", "--quiet", "--error-exitcode=99", "--leak-check=full",
+            "--show-leak-kinds=all", "--errors-for-leak-kinds=all"]
+
+
+@unittest.skipIf(SANITIZED or RUNNER or not shutil.which("valgrind"),
+                 "needs valgrind and a build without sanitizers")
+class MemcheckTest(LabyTestCase):
+    def test_runs_are_clean_under_memcheck(self):
+        cases = [("21 21\n", 0, complete_dialogue(21, 21)),
+                 ("101 51\n", 0, complete_dialogue(101, 51)),
+                 ("4 5\n", 255, OPENING + "Mauvaise taille\n"),
+                 ("2147483647 3\n", 255, OPENING + "Taille trop grande\n"),
+                 ("abc\n", 255, OPENING + "Mauvaise taille\n")]
+        for answers, status, dialogue in cases:
+            with self.subTest(answers=answers):
+                outcome = self.run_laby(answers, wrapper=VALGRIND)
+                self.assertEqual(outcome.stderr, b"")
+                self.assertEqual(outcome.status, status)
+                self.assertEqual(outcome.stdout, console_bytes(dialogue))
+
+
+if __name__ == "__main__":
+    unittest.main()
