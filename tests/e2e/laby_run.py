@@ -81,8 +81,29 @@ def run_laby(answers, directory=None, frozen_clock=None, prepare=None, timeout=6
     return outcome
 
 
+def linux_dialogue(stdout):
+    """Standard output as the Linux build shows it: line feeds alone, and the program's own
+    pause prompt where the Windows build hands the pause to the command interpreter, whose
+    prompt is the interpreter's."""
+    text = stdout.replace(NEWLINE, b"\n") if NEWLINE != b"\n" else stdout
+    done = b"Ok...\n"
+    if RUNNER and done in text:
+        text = text[: text.rindex(done) + len(done)] + PAUSE.encode()
+    return text
+
+
 class LabyTestCase(unittest.TestCase):
     """A test case whose runs each get a fresh directory, removed afterwards."""
+
+    def assertDialogue(self, outcome, expected):
+        """The exact dialogue; on Windows the pause prompt is the interpreter's own."""
+        if RUNNER and expected.endswith(PAUSE):
+            shown = outcome.stdout
+            before = console_bytes(expected[: -len(PAUSE)])
+            self.assertEqual(shown[: len(before)], before)
+            self.assertGreater(len(shown), len(before), "the interpreter's pause prompt")
+        else:
+            self.assertEqual(outcome.stdout, console_bytes(expected))
 
     def run_laby(self, answers, **options):
         directory = Path(tempfile.mkdtemp(prefix="laby-e2e-"))

@@ -44,7 +44,7 @@ class CompleteRunTest(LabyTestCase):
                                        (31, 11, "31 11\n"), (7, 45, "  7\r\n45\r\n")]:
             with self.subTest(size=(width, height)):
                 outcome = self.run_laby(answers)
-                self.assertEqual(outcome.stdout, console_bytes(complete_dialogue(width, height)))
+                self.assertDialogue(outcome, complete_dialogue(width, height))
                 self.assertEqual(outcome.stderr, b"")
                 self.assertEqual(outcome.status, 0)
                 self.assertEqual(sorted(outcome.files), ["nosol.bmp", "sol.bmp"])

@@ -6,8 +6,8 @@ import shutil
 import subprocess
 import unittest
 
-from laby_run import (EXE, OPENING, RUNNER, LabyTestCase, complete_dialogue, console_bytes,
-                      progress)
+from laby_run import (EXE, OPENING, PAUSE, RUNNER, LabyTestCase, complete_dialogue,
+                      console_bytes, linux_dialogue, progress)
 from pictures import decode
 
 SANITIZED = os.environ.get("LABY_SANITIZED") == "1"
@@ -36,7 +36,7 @@ class PictureFailureTest(LabyTestCase):
 
             with self.subTest(failing=failing, how=how):
                 outcome = self.run_laby("9\n9\n", prepare=prepare)
-                self.assertEqual(outcome.stdout, console_bytes(complete_dialogue(9, 9)))
+                self.assertDialogue(outcome, complete_dialogue(9, 9))
                 self.assertEqual(outcome.stderr, console_bytes(f"Impossible d'ecrire {failing}\n"))
                 self.assertEqual(outcome.status, 255)
                 self.assertEqual(len(outcome.file(written)), bitmap_size(9, 9, 1 if written == "nosol.bmp" else 4))
@@ -52,7 +52,7 @@ class MemoryLimitTest(LabyTestCase):
         for answers in ["20001 20001\n", "8001 8001\n"]:
             with self.subTest(answers=answers):
                 outcome = self.run_laby(answers, limit=200 * 1024 * 1024)
-                self.assertEqual(outcome.stdout, console_bytes(OPENING + "Memoire insuffisante\n"))
+                self.assertDialogue(outcome, OPENING + "Memoire insuffisante\n")
                 self.assertEqual(outcome.status, 255)
                 self.assertEqual(outcome.files, {})
 
@@ -64,7 +64,7 @@ class EdgeSizeTest(LabyTestCase):
             with self.subTest(size=(width, height)):
                 outcome = self.run_laby(f"{width} {height}\n")
                 self.assertEqual(outcome.status, 0)
-                self.assertEqual(outcome.stdout, console_bytes(complete_dialogue(width, height)))
+                self.assertDialogue(outcome, complete_dialogue(width, height))
                 self.assertEqual(len(outcome.file("nosol.bmp")), bitmap_size(width, height, 1))
                 self.assertEqual(len(outcome.file("sol.bmp")), bitmap_size(width, height, 4))
 
@@ -72,10 +72,11 @@ class EdgeSizeTest(LabyTestCase):
         outcome = self.run_laby("3 3333335\n")
         self.assertEqual(outcome.status, 0)
         passages = 3333335 // 2
-        self.assertTrue(outcome.stdout.endswith(console_bytes(
+        shown = linux_dialogue(outcome.stdout)
+        self.assertTrue(shown.endswith((
             progress(2, 2) + "Sauvegarde laby sans solution...\nResolution Laby...\n"
-            "Sauvegarde laby avec solution...\nOk...\nAppuyez sur une touche pour continuer...\n")))
-        self.assertIn(console_bytes(progress(passages, passages)), outcome.stdout)
+            "Sauvegarde laby avec solution...\nOk...\n" + PAUSE).encode()))
+        self.assertIn(progress(passages, passages).encode(), shown)
         self.assertEqual(len(outcome.file("nosol.bmp")), bitmap_size(3, 3333335, 1))
         self.assertEqual(len(outcome.file("sol.bmp")), bitmap_size(3, 3333335, 4))
 

@@ -5,7 +5,7 @@ solving, the writers or the dialogue that alters one byte shows here."""
 import hashlib
 import unittest
 
-from laby_run import LabyTestCase, NEWLINE
+from laby_run import LabyTestCase, linux_dialogue
 
 PINNED = [
     ("2026-01-01 00:00:00", 21, 21, "f373edfe86f2aae384777632a0ec56493271846f65e1c35770ee9f820441a5ce", "b53f91f1d7bad09fc67681c629c732b64b0d75d2be5567bd8c679cc41ee313af", "2586481cb1bf5c6f2ec4f9284d25e51c9e9e299cf9cdff4a6a068687a1b58eec"),
@@ -28,7 +28,7 @@ class PinnedOutputTest(LabyTestCase):
                 self.assertEqual(outcome.status, 0)
                 self.assertEqual(hashlib.sha256(outcome.file("nosol.bmp")).hexdigest(), unsolved)
                 self.assertEqual(hashlib.sha256(outcome.file("sol.bmp")).hexdigest(), solved)
-                text = outcome.stdout.replace(NEWLINE, b"\n")
+                text = linux_dialogue(outcome.stdout)
                 self.assertEqual(hashlib.sha256(text).hexdigest(), stdout)
 
 

@@ -8,7 +8,7 @@ from laby_run import OPENING, LabyTestCase, console_bytes
 class RefusedInputTest(LabyTestCase):
     def check_refused(self, answers, message):
         outcome = self.run_laby(answers)
-        self.assertEqual(outcome.stdout, console_bytes(OPENING + message))
+        self.assertDialogue(outcome, OPENING + message)
         self.assertEqual(outcome.stderr, b"")
         self.assertEqual(outcome.status, 255)
         self.assertEqual(outcome.files, {})

@@ -26,7 +26,7 @@ class MemcheckTest(LabyTestCase):
                 outcome = self.run_laby(answers, wrapper=VALGRIND)
                 self.assertEqual(outcome.stderr, b"")
                 self.assertEqual(outcome.status, status)
-                self.assertEqual(outcome.stdout, console_bytes(dialogue))
+                self.assertDialogue(outcome, dialogue)
 
 
 if __name__ == "__main__":
