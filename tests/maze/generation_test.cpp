@@ -143,15 +143,7 @@ TEST(GenerationTest, MatchesTheReferenceMaze) {
   const Generated g = generate(11, 7, 12345);
   EXPECT_EQ(g.result, RESULT_OK);
   EXPECT_EQ(g.output, progressLines(15, 2));
-  EXPECT_EQ(mazeToText(*g.maze), (Rows{
-                                     "###########",
-                                     "#.........#",
-                                     "#.#####.###",
-                                     "#...#.....#",
-                                     "#.#####.#.#",
-                                     "#.#.....#.#",
-                                     "###########",
-                                 }));
+  EXPECT_EQ(mazeToText(*g.maze), testing::REFERENCE_MAZE);
 }
 
 // The properties every generated maze has: a closed border, every lattice passage open,

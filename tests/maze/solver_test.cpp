@@ -62,15 +62,7 @@ TEST(SolverTest, SecondCallFindsTheStartTaken) {
 }
 
 TEST(SolverTest, SolvesTheReferenceMaze) {
-  auto maze = mazeFromText({
-      "###########",
-      "#.........#",
-      "#.#####.###",
-      "#...#.....#",
-      "#.#####.#.#",
-      "#.#.....#.#",
-      "###########",
-  });
+  auto maze = mazeFromText(testing::REFERENCE_MAZE);
   EXPECT_EQ(maze->solve(), RESULT_OK);
   EXPECT_EQ(mazeToText(*maze), (Rows{
                                    "###########",

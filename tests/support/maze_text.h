@@ -13,6 +13,12 @@ namespace laby::testing {
 std::unique_ptr<Maze> mazeFromText(const std::vector<std::string>& rows);
 std::vector<std::string> mazeToText(const Maze& maze);
 
+// The 11 x 7 maze that generation makes from seed 12345.
+inline const std::vector<std::string> REFERENCE_MAZE = {
+    "###########", "#.........#", "#.#####.###", "#...#.....#",
+    "#.#####.#.#", "#.#.....#.#", "###########",
+};
+
 // A maze of the given size with its lattice laid.
 std::unique_ptr<Maze> latticeMaze(int32_t width, int32_t height);
 
