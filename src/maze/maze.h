@@ -39,12 +39,11 @@ class Maze {
   // storage cannot be had.
   int32_t generate(Console& console);
 
-  // One attempt of generation: draws an interior position and opens it when it is a wall
-  // between two different zones, merging them.
-  // `marks` and `attempts` are generation's own aids: what it knows of positions where an
-  // attempt cannot change anything, and the draws, made ahead of their use. One call makes the
-  // next attempt at a position that was not settled when it was drawn, and with it the
-  // attempts before it, which change nothing.
+  // Generation's attempts: each draws an interior position and opens it when it is a wall
+  // between two different zones, merging them. `marks` and `attempts` are generation's own
+  // aids: what it knows of positions where an attempt cannot change anything, and the draws,
+  // made ahead of their use. One call makes the next attempt that needs looking at, and with
+  // it the attempts drawn before it, which change nothing.
   void removeRandomWall(int32_t* zoneGrid, ZoneMap& zoneMap, int32_t& zoneCount,
                         GenerationMarks& marks, AttemptQueue& attempts, Console& console);
 
