@@ -20,10 +20,13 @@ class TerminalTest(unittest.TestCase):
     def setUp(self):
         self.directory = Path(tempfile.mkdtemp(prefix="laby-tty-"))
         self.addCleanup(shutil.rmtree, self.directory, True)
-        self.socket = f"laby-test-{os.getpid()}"
-        self.tmux("new-session", "-d", "-s", "t", "-x", "150", "-y", "40",
-                  "bash --norc --noprofile")
+        # A server of the test's own, so that tests never meet another's.
+        self.socket = f"laby-test-{os.getpid()}-{self.id().rsplit('.', 1)[-1]}"
+        started = self.tmux("new-session", "-d", "-s", "t", "-x", "150", "-y", "40",
+                            "bash --norc --noprofile")
+        self.assertEqual(started.returncode, 0, started.stderr)
         self.addCleanup(self.tmux, "kill-server")
+        self.wait_for(lambda: "#" in self.screen() or "$" in self.screen(), "the shell's prompt")
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True,
