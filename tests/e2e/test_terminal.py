@@ -29,8 +29,10 @@ class TerminalTest(unittest.TestCase):
         self.wait_for(lambda: "#" in self.screen() or "$" in self.screen(), "the shell's prompt")
 
     def tmux(self, *args):
+        # tmux wants to know the kind of terminal even for a detached session.
+        env = dict(os.environ, TERM=os.environ.get("TERM") or "xterm")
         return subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True,
-                              text=True, timeout=30)
+                              text=True, timeout=30, env=env)
 
     def screen(self):
         return self.tmux("capture-pane", "-p", "-t", "t").stdout
