@@ -19,8 +19,9 @@ namespace laby {
 //
 // A position once settled stays settled, and an attempt at a settled position changes
 // nothing. The queue therefore draws on until it holds BATCH attempts at unsettled positions,
-// passing over the others in a tight loop without branches, and next() hands those out in
-// order. The draws do not depend on the maze, so drawing ahead changes no position.
+// passing over the others in a tight loop without branches (a chunk of draws at a time, so
+// that their settled bits are asked for before they are tested), and next() hands those out
+// in order. The draws do not depend on the maze, so drawing ahead changes no position.
 //
 // Holding a whole batch before its attempts run also lets the queue prepare their reads
 // together: it walks the root chains of all the passage zones the batch's walls will look up
@@ -75,6 +76,9 @@ class AttemptQueue {
 
  private:
   static constexpr size_t BATCH = 64;
+  // Attempts drawn at a time before their settled bits are tested; a batch can overshoot by
+  // as many.
+  static constexpr size_t CHUNK = 32;
   // How far up the root chains of a batch's walls the queue walks ahead of the attempts.
   static constexpr int CHAIN_STEPS_AHEAD = 3;
 
@@ -95,14 +99,26 @@ class AttemptQueue {
     } else {
       // One value each: x takes every other value of the generator from the first on, y the
       // ones between, so the two are drawn as two sequences that do not wait on each other.
+      // They are drawn a chunk at a time, asking for each position's settled bit, and only
+      // then tested, once the bits have had time to arrive.
       uint32_t stateX = nextRandomState(state);
       uint32_t stateY = nextRandomState(stateX);
+      std::array<Attempt, CHUNK> drawn;
       while (count_ < BATCH) {
-        keepIfUnsettled(drawX_.fromValue(randomValue(stateX)),
-                        drawY_.fromValue(randomValue(stateY)), stateY);
-        state = stateY;
-        stateX = stateX * RANDOM_DOUBLE_MULTIPLIER + RANDOM_DOUBLE_INCREMENT;
-        stateY = stateY * RANDOM_DOUBLE_MULTIPLIER + RANDOM_DOUBLE_INCREMENT;
+        for (Attempt& a : drawn) {
+          a.x = drawX_.fromValue(randomValue(stateX));
+          a.y = drawY_.fromValue(randomValue(stateY));
+          a.position = maze_.index(a.x, a.y);
+          a.stateAfter = stateY;
+          settled_.prefetch(static_cast<size_t>(a.position));
+          state = stateY;
+          stateX = stateX * RANDOM_DOUBLE_MULTIPLIER + RANDOM_DOUBLE_INCREMENT;
+          stateY = stateY * RANDOM_DOUBLE_MULTIPLIER + RANDOM_DOUBLE_INCREMENT;
+        }
+        for (const Attempt& a : drawn) {
+          batch_[count_] = a;
+          count_ += !settled_.contains(static_cast<size_t>(a.position));
+        }
       }
     }
     random_state::state = state;
@@ -121,7 +137,7 @@ class AttemptQueue {
   // shortens their root chains together; reads the side cells of each pillar with two open
   // sides ahead.
   void prepareLookups() {
-    std::array<int32_t, 2 * BATCH> zones;
+    std::array<int32_t, 2 * (BATCH + CHUNK)> zones;
     size_t count = 0;
     for (size_t i = 0; i < count_; ++i) {
       const Attempt& a = batch_[i];
@@ -152,9 +168,9 @@ class AttemptQueue {
   uint32_t lastState_;
   size_t count_ = 0;
   size_t cursor_ = 0;
-  // One place more than a batch: the last attempt drawn is stored before it is known to be
+  // Room for the overshoot of the last chunk: an attempt is stored before it is known to be
   // kept.
-  std::array<Attempt, BATCH + 1> batch_{};
+  std::array<Attempt, BATCH + CHUNK> batch_{};
 };
 
 }  // namespace laby
