@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "maze/coordinate_draw.h"
+#include "maze/generation_marks.h"
 #include "maze/maze.h"
 #include "maze/pillar_sides.h"
 #include "maze/position_set.h"
@@ -43,11 +44,10 @@ class AttemptQueue {
     uint32_t stateAfter;
   };
 
-  AttemptQueue(const Maze& maze, const PositionSet& settled, const PillarSides& pillarSides,
-               ZoneMap& zoneMap)
+  AttemptQueue(const Maze& maze, const GenerationMarks& marks, ZoneMap& zoneMap)
       : maze_(maze),
-        settled_(settled),
-        pillarSides_(pillarSides),
+        settled_(marks.settled),
+        pillarSides_(marks.pillarSides),
         zoneMap_(zoneMap),
         drawX_(maze.width - 2),
         drawY_(maze.height - 2),

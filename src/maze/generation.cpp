@@ -44,7 +44,7 @@ int32_t Maze::generate(Console& console) {
 
   int32_t zoneCount = static_cast<int32_t>(zoneMap.size());
   if (zoneCount == 1) return RESULT_OK;
-  AttemptQueue attempts(*this, marks.settled, marks.pillarSides, zoneMap);
+  AttemptQueue attempts(*this, marks, zoneMap);
   while (zoneCount != 1) {
     removeRandomWall(zoneGrid.get(), zoneMap, zoneCount, marks, attempts, console);
   }

@@ -37,8 +37,6 @@ class PillarSides {
     word |= ((word >> shift & 1) + 1) << shift;
   }
 
-  void prefetch(int32_t x, int32_t y) const { __builtin_prefetch(&words_[index(x, y) / PER_WORD]); }
-
  private:
   static constexpr size_t PER_WORD = 32;
 

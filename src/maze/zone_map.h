@@ -36,9 +36,6 @@ class ZoneMap {
   int32_t& operator[](int32_t zone) { return parents_[static_cast<size_t>(zone)]; }
   int32_t operator[](int32_t zone) const { return parents_[static_cast<size_t>(zone)]; }
 
-  // Asks the processor to bring the entry of `zone` into the cache ahead of its lookup.
-  void prefetch(int32_t zone) const { __builtin_prefetch(&parents_[static_cast<size_t>(zone)]); }
-
   // Makes root `parent` the parent of the different root `child`, joining their sets.
   void link(int32_t parent, int32_t child) { (*this)[child] = parent; }
 

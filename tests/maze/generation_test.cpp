@@ -102,7 +102,7 @@ TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
       GenerationMarks marks;
       ASSERT_TRUE(settlePassages(*maze, marks.settled));
       ASSERT_TRUE(marks.pillarSides.reserve(c.width, c.height));
-      AttemptQueue attempts(*maze, marks.settled, marks.pillarSides, zoneMap);
+      AttemptQueue attempts(*maze, marks, zoneMap);
       int32_t zoneCount = 2;
       CapturedConsole captured;
       while (zoneCount != 1) {
