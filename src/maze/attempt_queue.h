@@ -9,8 +9,8 @@
 #include "maze/maze.h"
 #include "maze/pillar_sides.h"
 #include "maze/position_set.h"
+#include "maze/zone_grid.h"
 #include "maze/zone_map.h"
-#include "maze/zone_numbering.h"
 #include "platform/random.h"
 
 namespace laby {
@@ -33,7 +33,7 @@ namespace laby {
 // rewind() puts the generator back where the attempts handed out so far left it, as if nothing
 // had been drawn ahead. The queue draws from the program's generator, which nothing else may
 // draw from while the queue is in use, and keeps references to the maze, the settled set, the
-// pillar side counts and the registry; it must not outlive them.
+// open pillar sides, the zone grid and the registry; it must not outlive them.
 class AttemptQueue {
  public:
   struct Attempt {
@@ -44,14 +44,15 @@ class AttemptQueue {
     uint32_t stateAfter;
   };
 
-  AttemptQueue(const Maze& maze, const GenerationMarks& marks, ZoneMap& zoneMap)
+  AttemptQueue(const Maze& maze, const ZoneGrid& zoneGrid, const GenerationMarks& marks,
+               ZoneMap& zoneMap)
       : maze_(maze),
+        zoneGrid_(zoneGrid),
         settled_(marks.settled),
         pillarSides_(marks.pillarSides),
         zoneMap_(zoneMap),
         drawX_(maze.width - 2),
         drawY_(maze.height - 2),
-        rows_((maze.height - 1) / 2),
         lastState_(random_state::state) {}
 
   AttemptQueue(const AttemptQueue&) = delete;
@@ -66,7 +67,7 @@ class AttemptQueue {
       const Attempt& a = batch_[cursor_++];
       lastState_ = a.stateAfter;
       if (settled_.contains(static_cast<size_t>(a.position))) continue;
-      if (isPillar(a) && !pillarSides_.twoOpen(a.x, a.y)) continue;
+      if (isPillar(a) && pillarSides_.pillarCase(a.x, a.y) == PillarCase::CLOSED) continue;
       return a;
     }
   }
@@ -133,38 +134,38 @@ class AttemptQueue {
     count_ += !settled_.contains(static_cast<size_t>(position));
   }
 
-  // Collects the passage zones the batch's walls will look up, the two beside each wall, and
-  // shortens their root chains together; reads the side cells of each pillar with two open
-  // sides ahead.
+  // Collects the passage zones the batch's attempts will look up, the two beside each row or
+  // column wall and the two corners of each pillar that can open, and shortens their root
+  // chains together.
   void prepareLookups() {
     std::array<int32_t, 2 * (BATCH + CHUNK)> zones;
     size_t count = 0;
     for (size_t i = 0; i < count_; ++i) {
       const Attempt& a = batch_[i];
+      const int32_t x = a.x;
+      const int32_t y = a.y;
       if (isPillar(a)) {
-        if (!pillarSides_.twoOpen(a.x, a.y)) continue;
-        const uint8_t* cell = &maze_.cells[static_cast<size_t>(a.position)];
-        __builtin_prefetch(cell - maze_.width);
-        __builtin_prefetch(cell);
-        __builtin_prefetch(cell + maze_.width);
+        const PillarCase pillar = pillarSides_.pillarCase(x, y);
+        if (pillar != PillarCase::ACROSS && pillar != PillarCase::ALONG) continue;
+        zones[count++] = zoneGrid_.number(x - 1, y - 1);
+        zones[count++] = pillar == PillarCase::ACROSS ? zoneGrid_.number(x + 1, y - 1)
+                                                      : zoneGrid_.number(x - 1, y + 1);
         continue;
       }
-      const bool rowWall = a.x % 2 == 0;
-      zones[count++] =
-          rowWall ? passageZone(a.x - 1, a.y, rows_) : passageZone(a.x, a.y - 1, rows_);
-      zones[count++] =
-          rowWall ? passageZone(a.x + 1, a.y, rows_) : passageZone(a.x, a.y + 1, rows_);
+      const bool rowWall = x % 2 == 0;
+      zones[count++] = rowWall ? zoneGrid_.number(x - 1, y) : zoneGrid_.number(x, y - 1);
+      zones[count++] = rowWall ? zoneGrid_.number(x + 1, y) : zoneGrid_.number(x, y + 1);
     }
     shortenZoneChains(zones, count, zoneMap_, CHAIN_STEPS_AHEAD);
   }
 
   const Maze& maze_;
+  const ZoneGrid& zoneGrid_;
   const PositionSet& settled_;
   const PillarSides& pillarSides_;
   ZoneMap& zoneMap_;
   const CoordinateDraw drawX_;
   const CoordinateDraw drawY_;
-  const int32_t rows_;
   uint32_t lastState_;
   size_t count_ = 0;
   size_t cursor_ = 0;

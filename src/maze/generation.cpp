@@ -1,15 +1,12 @@
 #include "maze/generation.h"
 
-#include <memory>
-#include <new>
-
 #include "maze/attempt_queue.h"
 #include "maze/generation_marks.h"
 #include "maze/maze.h"
 #include "maze/pillar_sides.h"
 #include "maze/position_set.h"
 #include "maze/result.h"
-#include "maze/zone_numbering.h"
+#include "maze/zone_grid.h"
 #include "platform/console.h"
 
 namespace laby {
@@ -30,23 +27,20 @@ int32_t Maze::generate(Console& console) {
   const int32_t lattice = prepareLattice();
   if (lattice != RESULT_OK) return lattice;
 
-  // Declared first so that it outlives the zone grid, which is released before it.
+  const ZoneGrid zoneGrid(*this);
   ZoneMap zoneMap;
-  const size_t positions = static_cast<size_t>(width) * static_cast<size_t>(height);
-  const std::unique_ptr<int32_t[]> zoneGrid(new (std::nothrow) int32_t[positions]);
-  if (!zoneGrid) return RESULT_NO_MEMORY;
-  if (!zoneMap.reserve(((width - 1) / 2) * ((height - 1) / 2))) return RESULT_NO_MEMORY;
+  if (!zoneMap.reserve(zoneGrid.passages())) return RESULT_NO_MEMORY;
   GenerationMarks marks;
   if (!settlePassages(*this, marks.settled) || !marks.pillarSides.reserve(width, height)) {
     return RESULT_NO_MEMORY;
   }
-  numberZones(*this, zoneGrid.get(), zoneMap);
+  numberZones(zoneGrid, zoneMap);
 
   int32_t zoneCount = static_cast<int32_t>(zoneMap.size());
   if (zoneCount == 1) return RESULT_OK;
-  AttemptQueue attempts(*this, marks, zoneMap);
+  AttemptQueue attempts(*this, zoneGrid, marks, zoneMap);
   while (zoneCount != 1) {
-    removeRandomWall(zoneGrid.get(), zoneMap, zoneCount, marks, attempts, console);
+    removeRandomWall(zoneGrid, zoneMap, zoneCount, marks, attempts, console);
   }
   attempts.rewind();
   return RESULT_OK;
@@ -59,65 +53,51 @@ int32_t Maze::generate(Console& console) {
 // with both its passages). So a row or column wall needs two root lookups, and a pillar needs
 // looking at only once two of its sides are open. Where the evaluation can tell that the
 // position will never qualify, because zones only ever merge, it settles the position.
-void Maze::removeRandomWall(int32_t* zoneGrid, ZoneMap& zoneMap, int32_t& zoneCount,
+void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t& zoneCount,
                             GenerationMarks& marks, AttemptQueue& attempts, Console& console) {
   const AttemptQueue::Attempt& attempt = attempts.next();
   const int32_t x = attempt.x;
   const int32_t y = attempt.y;
   const int32_t position = attempt.position;
 
-  // The pair found: neighbour j's zone number goes to the opened wall, and its root is linked
-  // under neighbour i's root, i coming before j in the order left, right, up, down.
+  // The roots of the pair found: neighbour j's root is linked under neighbour i's root, i
+  // coming before j in the order left, right, up, down. The opened wall takes neighbour j's
+  // zone number, which the zone grid gives from its open cell.
   int32_t rootI = 0;
   int32_t rootJ = 0;
-  int32_t idJ = 0;
-  const int32_t rows = (height - 1) / 2;
   auto settle = [&] { marks.settled.insert(static_cast<size_t>(position)); };
   const bool rowWall = x % 2 == 0 && y % 2 == 1;
   const bool columnWall = x % 2 == 1;
 
   if (rowWall || columnWall) {
-    const int32_t idI = rowWall ? passageZone(x - 1, y, rows) : passageZone(x, y - 1, rows);
-    idJ = rowWall ? passageZone(x + 1, y, rows) : passageZone(x, y + 1, rows);
-    rootI = findZoneRoot(idI, zoneMap);
-    rootJ = findZoneRoot(idJ, zoneMap);
+    rootI = findZoneRoot(rowWall ? zoneGrid.number(x - 1, y) : zoneGrid.number(x, y - 1), zoneMap);
+    rootJ = findZoneRoot(rowWall ? zoneGrid.number(x + 1, y) : zoneGrid.number(x, y + 1), zoneMap);
     if (rootI == rootJ) return settle();
   } else {
-    bool sideOpen[4];
-    int32_t side[4];
-    for (int32_t k = 0; k < 4; ++k) {
-      side[k] = index(x + NEIGHBOUR_DX[k], y + NEIGHBOUR_DY[k]);
-      sideOpen[k] = cells[static_cast<size_t>(side[k])] == CELL_OPEN;
-    }
-    const bool across = sideOpen[0] && sideOpen[1];
-    const bool along = sideOpen[2] && sideOpen[3];
+    const PillarCase pillar = marks.pillarSides.pillarCase(x, y);
     // Two open sides that meet at a corner, or three or four: all in one zone, for good.
-    if (across == along || sideOpen[0] + sideOpen[1] + sideOpen[2] + sideOpen[3] > 2) {
-      return settle();
-    }
+    if (pillar == PillarCase::SETTLED) return settle();
     // An open side is in one zone with the passages it joins: the side left of the pillar
-    // with the passage above it and left, and so on. Only an opened pillar needs the zone
-    // number stored for its second side.
-    rootI = findZoneRoot(passageZone(x - 1, y - 1, rows), zoneMap);
-    rootJ = findZoneRoot(across ? passageZone(x + 1, y - 1, rows) : passageZone(x - 1, y + 1, rows),
+    // with the passage above it and left, and so on.
+    rootI = findZoneRoot(zoneGrid.number(x - 1, y - 1), zoneMap);
+    rootJ = findZoneRoot(pillar == PillarCase::ACROSS ? zoneGrid.number(x + 1, y - 1)
+                                                      : zoneGrid.number(x - 1, y + 1),
                          zoneMap);
     if (rootI == rootJ) return settle();
-    idJ = zoneGrid[across ? side[1] : side[3]];
   }
 
   console.progress(zoneCount);
   cells[static_cast<size_t>(position)] = CELL_OPEN;
-  zoneGrid[position] = idJ;
   zoneMap.link(rootI, rootJ);
   --zoneCount;
   settle();
   // The pillars beside an opened row or column wall gain an open side.
   if (rowWall) {
-    marks.pillarSides.addOpenSide(x, y - 1);
-    marks.pillarSides.addOpenSide(x, y + 1);
+    marks.pillarSides.open(x, y - 1, NEIGHBOUR_DOWN);
+    marks.pillarSides.open(x, y + 1, NEIGHBOUR_UP);
   } else if (columnWall) {
-    marks.pillarSides.addOpenSide(x - 1, y);
-    marks.pillarSides.addOpenSide(x + 1, y);
+    marks.pillarSides.open(x - 1, y, NEIGHBOUR_RIGHT);
+    marks.pillarSides.open(x + 1, y, NEIGHBOUR_LEFT);
   }
 }
 

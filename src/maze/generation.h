@@ -11,6 +11,10 @@ class PositionSet;
 // up, down. Neighbour k of (x, y) is (x + NEIGHBOUR_DX[k], y + NEIGHBOUR_DY[k]).
 constexpr int32_t NEIGHBOUR_DX[4] = {-1, 1, 0, 0};
 constexpr int32_t NEIGHBOUR_DY[4] = {0, 0, -1, 1};
+constexpr int32_t NEIGHBOUR_LEFT = 0;
+constexpr int32_t NEIGHBOUR_RIGHT = 1;
+constexpr int32_t NEIGHBOUR_UP = 2;
+constexpr int32_t NEIGHBOUR_DOWN = 3;
 
 // Obtains `settled` for the maze's positions with every passage of the lattice in it.
 // False when the storage cannot be had.

@@ -1,18 +1,17 @@
 #include "maze/maze.h"
 
-#include <new>
-
 #include "maze/size_rule.h"
+#include "platform/large_block.h"
 
 namespace laby {
 
 namespace {
 
-uint8_t* obtainCells(int32_t width, int32_t height) {
+std::unique_ptr<uint8_t[]> obtainCells(int32_t width, int32_t height) {
   // Formed in 64 bits: the product of two 32-bit numbers overflows 32 bits.
   const int64_t positions = static_cast<int64_t>(width) * height;
   if (positions < 0 || positions > MAX_POSITIONS) return nullptr;
-  return new (std::nothrow) uint8_t[static_cast<size_t>(positions)];
+  return obtainLargeBlock<uint8_t>(static_cast<size_t>(positions));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ namespace laby {
 class Console;
 class AttemptQueue;
 struct GenerationMarks;
+class ZoneGrid;
 
 // The grid every part of the program works on: width × height positions, one cell code
 // per position, stored row-major. Position (x, y), x counting columns from the left and y
@@ -44,7 +45,7 @@ class Maze {
   // aids: what it knows of positions where an attempt cannot change anything, and the draws,
   // made ahead of their use. One call makes the next attempt that needs looking at, and with
   // it the attempts drawn before it, which change nothing.
-  void removeRandomWall(int32_t* zoneGrid, ZoneMap& zoneMap, int32_t& zoneCount,
+  void removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t& zoneCount,
                         GenerationMarks& marks, AttemptQueue& attempts, Console& console);
 
   // Finds the path from (1, 1) to (width - 2, height - 2) depth first and marks it with

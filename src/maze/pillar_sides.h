@@ -1,16 +1,43 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace laby {
 
-// For each pillar of the maze (a position with both coordinates even), how many of its four
-// sides are open, counted up to two. A pillar can only be opened between two open sides on
-// opposite sides of it, so while fewer than two are open an attempt there has nothing to look
-// at; generation counts the sides as it opens walls instead of reading four cells on every
-// attempt at a pillar. Counts only grow. Two bits per pillar, about 1/16 byte per position.
+// What the open sides of a pillar leave an attempt there. CLOSED: fewer than two sides
+// open, so nothing to look at yet. SETTLED: two open sides that meet at a corner, or three or
+// four, all in one zone for good, so never anything. ACROSS or ALONG: exactly the left and
+// right sides, or the up and down sides, are open, and the pillar opens if they are in
+// different zones.
+enum class PillarCase : uint8_t { CLOSED, SETTLED, ACROSS, ALONG };
+
+// The case of each set of open sides, bit k standing for neighbour k (left, right, up, down).
+constexpr std::array<PillarCase, 16> PILLAR_CASES = [] {
+  std::array<PillarCase, 16> cases{};
+  for (uint32_t sides = 0; sides < 16; ++sides) {
+    const uint32_t open = (sides & 1) + (sides >> 1 & 1) + (sides >> 2 & 1) + (sides >> 3 & 1);
+    if (open < 2) {
+      cases[sides] = PillarCase::CLOSED;
+    } else if (sides == 0b0011) {
+      cases[sides] = PillarCase::ACROSS;
+    } else if (sides == 0b1100) {
+      cases[sides] = PillarCase::ALONG;
+    } else {
+      cases[sides] = PillarCase::SETTLED;
+    }
+  }
+  return cases;
+}();
+
+// For each pillar of the maze (a position with both coordinates even), which of its four
+// sides are open: one bit per side, bit k for neighbour k in generation's order (left, right,
+// up, down). A pillar can only be opened between two open sides on opposite sides of it, and
+// which sides are open decides whether it can; generation records the sides as it opens the
+// walls beside pillars, instead of reading four cells on every attempt at a pillar. Sides
+// only ever open. Four bits per pillar, about 1/8 byte per position.
 class PillarSides {
  public:
   PillarSides() = default;
@@ -18,27 +45,28 @@ class PillarSides {
   PillarSides(const PillarSides&) = delete;
   PillarSides& operator=(const PillarSides&) = delete;
 
-  // Obtains zero counts for the pillars of a grid `width` positions wide and `height` high.
-  // False when the storage cannot be had.
+  // Obtains the sides of the pillars of a grid `width` positions wide and `height` high, and
+  // of the border positions with both coordinates even, all closed. False when the storage
+  // cannot be had.
   bool reserve(int32_t width, int32_t height);
 
-  // Whether at least two sides of the pillar at (x, y) are open.
-  bool twoOpen(int32_t x, int32_t y) const {
+  // The open sides of the pillar at (x, y): bit k is set when neighbour k is open.
+  uint32_t openSides(int32_t x, int32_t y) const {
     const size_t pillar = index(x, y);
-    return (words_[pillar / PER_WORD] >> (pillar % PER_WORD * 2) & 2) != 0;
+    return static_cast<uint32_t>(words_[pillar / PER_WORD] >> (pillar % PER_WORD * 4)) & 0xF;
   }
 
-  // Counts one more open side of the pillar at (x, y).
-  void addOpenSide(int32_t x, int32_t y) {
+  // What the open sides of the pillar at (x, y) leave an attempt there.
+  PillarCase pillarCase(int32_t x, int32_t y) const { return PILLAR_CASES[openSides(x, y)]; }
+
+  // Records that neighbour `side` of the pillar at (x, y) is open.
+  void open(int32_t x, int32_t y, int32_t side) {
     const size_t pillar = index(x, y);
-    uint64_t& word = words_[pillar / PER_WORD];
-    const unsigned shift = static_cast<unsigned>(pillar % PER_WORD * 2);
-    // 0 becomes 1, and 1 becomes 2 or 3: from then on the pillar has two open sides.
-    word |= ((word >> shift & 1) + 1) << shift;
+    words_[pillar / PER_WORD] |= uint64_t{1} << (pillar % PER_WORD * 4 + static_cast<size_t>(side));
   }
 
  private:
-  static constexpr size_t PER_WORD = 32;
+  static constexpr size_t PER_WORD = 16;
 
   size_t index(int32_t x, int32_t y) const {
     return static_cast<size_t>(y / 2) * columns_ + static_cast<size_t>(x / 2);

@@ -1,12 +1,17 @@
 #include "maze/position_set.h"
 
-#include <new>
+#include <algorithm>
+
+#include "platform/large_block.h"
 
 namespace laby {
 
 bool PositionSet::reserve(size_t positions) {
-  words_.reset(new (std::nothrow) uint64_t[(positions + BITS - 1) / BITS]());
-  return words_ != nullptr;
+  const size_t words = (positions + BITS - 1) / BITS;
+  words_ = obtainLargeBlock<uint64_t>(words);
+  if (!words_) return false;
+  std::fill_n(words_.get(), words, uint64_t{0});
+  return true;
 }
 
 }  // namespace laby

@@ -1,19 +1,13 @@
 #include "maze/zone_map.h"
 
-#include <new>
-#include <stdexcept>
+#include "platform/large_block.h"
 
 namespace laby {
 
 bool ZoneMap::reserve(int32_t zones) {
-  try {
-    parents_.reserve(static_cast<size_t>(zones));
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-  return true;
+  parents_ = obtainLargeBlock<int32_t>(static_cast<size_t>(zones));
+  size_ = 0;
+  return parents_ != nullptr;
 }
 
 }  // namespace laby

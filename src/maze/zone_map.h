@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace laby {
 
@@ -26,11 +26,12 @@ class ZoneMap {
   // Obtains room for `zones` entries in advance. False when the storage cannot be had.
   bool reserve(int32_t zones);
 
-  // Creates zone `zone` as its own root. Zones are created as 0, 1, 2, … in this order.
-  void create(int32_t zone) { parents_.push_back(zone); }
+  // Creates zone `zone` as its own root. Zones are created as 0, 1, 2, … in this order,
+  // within the room reserved.
+  void create(int32_t zone) { parents_[size_++] = zone; }
 
   // The number of zones created.
-  size_t size() const { return parents_.size(); }
+  size_t size() const { return size_; }
 
   // The parent of a created zone.
   int32_t& operator[](int32_t zone) { return parents_[static_cast<size_t>(zone)]; }
@@ -40,7 +41,8 @@ class ZoneMap {
   void link(int32_t parent, int32_t child) { (*this)[child] = parent; }
 
  private:
-  std::vector<int32_t> parents_;
+  std::unique_ptr<int32_t[]> parents_;
+  size_t size_ = 0;
 };
 
 // The root of `zone`'s set. Every zone on the chain walked ends pointing straight at the root.

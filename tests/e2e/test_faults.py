@@ -47,11 +47,11 @@ class PictureFailureTest(LabyTestCase):
                  "needs prlimit and a build without sanitizers")
 class MemoryLimitTest(LabyTestCase):
     def test_a_maze_larger_than_the_memory_allowed_is_refused(self):
-        # 20001 x 20001: the grid itself (400 MB) does not fit; 8001 x 8001: the grid (64 MB)
-        # does, generation's zone grid (256 MB) does not.
-        for answers in ["20001 20001\n", "8001 8001\n"]:
+        # Within 300 MB: 20001 x 20001, the grid itself (400 MB) does not fit; 15001 x 15001,
+        # the grid (225 MB) does, generation's registry and marks (another 120 MB) do not.
+        for answers in ["20001 20001\n", "15001 15001\n"]:
             with self.subTest(answers=answers):
-                outcome = self.run_laby(answers, limit=200 * 1024 * 1024)
+                outcome = self.run_laby(answers, limit=300 * 1024 * 1024)
                 self.assertDialogue(outcome, OPENING + "Memoire insuffisante\n")
                 self.assertEqual(outcome.status, 255)
                 self.assertEqual(outcome.files, {})

@@ -3,7 +3,7 @@
 #include "maze/attempt_queue.h"
 #include "maze/coordinate_draw.h"
 #include "maze/generation_marks.h"
-#include "maze/zone_numbering.h"
+#include "maze/zone_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -70,16 +70,18 @@ TEST(GenerationTest, RefusedSizeDoesNothing) {
 
 TEST(GenerationTest, NumbersPassagesDownEachColumn) {
   const auto maze = latticeMaze(7, 5);
-  std::vector<int32_t> zoneGrid(35);
+  const ZoneGrid zoneGrid(*maze);
   ZoneMap zoneMap;
-  numberZones(*maze, zoneGrid.data(), zoneMap);
+  ASSERT_TRUE(zoneMap.reserve(zoneGrid.passages()));
+  numberZones(zoneGrid, zoneMap);
   EXPECT_EQ(zoneMap.size(), 6u);
+  for (int32_t zone = 0; zone < 6; ++zone) EXPECT_EQ(zoneMap[zone], zone);
   const int32_t expected[5][7] = {
       {-1, -1, -1, -1, -1, -1, -1}, {-1, 0, -1, 2, -1, 4, -1},    {-1, -1, -1, -1, -1, -1, -1},
       {-1, 1, -1, 3, -1, 5, -1},    {-1, -1, -1, -1, -1, -1, -1},
   };
   for (int32_t y = 0; y < 5; ++y) {
-    for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(zoneGrid[size_t(maze->index(x, y))], expected[y][x]);
+    for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(zoneGrid.at(x, y), expected[y][x]);
   }
 }
 
@@ -96,22 +98,22 @@ TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
     for (uint32_t seed = 0; seed < 20; ++seed) {
       seedRandom(seed);
       auto maze = latticeMaze(c.width, c.height);
-      std::vector<int32_t> zoneGrid(15);
+      const ZoneGrid zoneGrid(*maze);
       ZoneMap zoneMap;
-      numberZones(*maze, zoneGrid.data(), zoneMap);
+      ASSERT_TRUE(zoneMap.reserve(zoneGrid.passages()));
+      numberZones(zoneGrid, zoneMap);
       GenerationMarks marks;
       ASSERT_TRUE(settlePassages(*maze, marks.settled));
       ASSERT_TRUE(marks.pillarSides.reserve(c.width, c.height));
-      AttemptQueue attempts(*maze, marks, zoneMap);
+      AttemptQueue attempts(*maze, zoneGrid, marks, zoneMap);
       int32_t zoneCount = 2;
       CapturedConsole captured;
       while (zoneCount != 1) {
-        maze->removeRandomWall(zoneGrid.data(), zoneMap, zoneCount, marks, attempts,
-                               captured.console());
+        maze->removeRandomWall(zoneGrid, zoneMap, zoneCount, marks, attempts, captured.console());
       }
       EXPECT_EQ(captured.text(), progressLines(2, 2));
       EXPECT_EQ(maze->cells[size_t(maze->index(c.wallX, c.wallY))], CELL_OPEN);
-      EXPECT_EQ(zoneGrid[size_t(maze->index(c.wallX, c.wallY))], 1);
+      EXPECT_EQ(zoneGrid.at(c.wallX, c.wallY), 1);
       EXPECT_EQ(zoneMap[1], 0);
       EXPECT_EQ(zoneMap[0], 0);
     }
@@ -240,11 +242,13 @@ TEST(CoordinateDrawTest, WideInteriorsDrawTwoValues) {
 }
 
 // Generation exactly as first written down, step by step and without any shortcut: every
-// attempt draws x then y, reads the zone numbers of its four neighbours, looks up their roots
-// in an ordered map and searches for the pair. The program's generation must give the same
-// cells, the same progress lines and leave the generator in the same state.
+// attempt draws x then y, reads the zone numbers of its four neighbours from a stored grid,
+// looks up their roots in an ordered map and searches for the pair. The program's generation
+// must give the same cells, the same progress lines and leave the generator in the same
+// state, and its zone grid, which stores nothing, must answer what the stored grid holds.
 struct Reference {
   std::vector<uint8_t> cells;
+  std::vector<int32_t> zoneGrid;
   std::string output;
   uint32_t stateAfter;
 };
@@ -310,7 +314,7 @@ Reference referenceGenerate(int32_t w, int32_t h, uint32_t seed) {
     zones[roots[pj]] = roots[pi];
     --zoneCount;
   }
-  return {cells, output, random_state::state};
+  return {cells, zoneGrid, output, random_state::state};
 }
 
 TEST(GenerationTest, MatchesTheStepByStepDefinition) {
@@ -329,6 +333,12 @@ TEST(GenerationTest, MatchesTheStepByStepDefinition) {
       EXPECT_EQ(random_state::state, expected.stateAfter);
       EXPECT_EQ(g.output, expected.output);
       EXPECT_TRUE(std::equal(expected.cells.begin(), expected.cells.end(), g.maze->cells.get()));
+      const ZoneGrid zoneGrid(*g.maze);
+      for (int32_t y = 0; y < s.height; ++y) {
+        for (int32_t x = 0; x < s.width; ++x) {
+          ASSERT_EQ(zoneGrid.at(x, y), expected.zoneGrid[size_t(y * s.width + x)]) << x << "," << y;
+        }
+      }
     }
   }
 }

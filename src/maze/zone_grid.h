@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "maze/cell.h"
+#include "maze/maze.h"
+
+namespace laby {
+
+class ZoneMap;
+
+// The zone number of every position of a maze being generated, indexed like the cells: -1 at
+// a wall, and at an open position the number of the zone it was given or opened into.
+//
+// The numbers need no storage of their own. Passages are numbered down each column, one
+// column after the other, so the passage at (x, y) has (x / 2) * rows + y / 2, rows being
+// (height - 1) / 2. An opened wall takes the number of the second neighbour of its pair,
+// which is always the passage right of or below it, or for a pillar the opened wall right of
+// or below it, and that wall's number is in turn the passage right of and below the pillar.
+// In every case it is (x / 2) * rows + y / 2 again: one formula for every open position,
+// whose cells the grid reads.
+//
+// The grid reads the maze it was made for and must not outlive it.
+class ZoneGrid {
+ public:
+  explicit ZoneGrid(const Maze& maze) : maze_(maze), rows_((maze.height - 1) / 2) {}
+
+  ZoneGrid(const ZoneGrid&) = delete;
+  ZoneGrid& operator=(const ZoneGrid&) = delete;
+
+  // The number of passages of the lattice, which is the number of zones: N.
+  int32_t passages() const { return ((maze_.width - 1) / 2) * rows_; }
+
+  // The zone number the position (x, y) has or would have once open.
+  int32_t number(int32_t x, int32_t y) const { return (x / 2) * rows_ + y / 2; }
+
+  // The entry at (x, y): -1 at a wall, the zone number at an open position.
+  int32_t at(int32_t x, int32_t y) const {
+    return maze_.cells[static_cast<size_t>(maze_.index(x, y))] == CELL_OPEN ? number(x, y) : -1;
+  }
+
+ private:
+  const Maze& maze_;
+  const int32_t rows_;
+};
+
+// Gives every passage of the lattice its own zone: creates zones 0 … N - 1 in the registry,
+// in increasing order, each its own root.
+void numberZones(const ZoneGrid& zoneGrid, ZoneMap& zoneMap);
+
+}  // namespace laby
