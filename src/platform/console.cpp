@@ -25,17 +25,32 @@ Console::Console(std::FILE* stream, bool interactive)
 Console::~Console() { flush(); }
 
 void Console::message(std::string_view text) {
+  writeHeldLines();
   append(text.data(), text.size());
   if (interactive_) flush();
 }
 
-void Console::progress(int32_t zones) {
+void Console::startHeldLines(int32_t zones) {
+  writeHeldLines();
+  heldLines_ = 1;
+  nextHeld_ = int64_t{zones} - 1;
+  if (interactive_) flushProgressIfDue();
+}
+
+void Console::writeHeldLines() {
+  const int64_t first = nextHeld_ + heldLines_;
+  for (int64_t zones = first; zones > nextHeld_; --zones) {
+    writeProgressLine(static_cast<int32_t>(zones));
+  }
+  heldLines_ = 0;
+}
+
+void Console::writeProgressLine(int32_t zones) {
   // The same bytes as printf("Zones : %d       \r", zones). Generation counts down one zone
   // at a time, so the line before usually needs only its last digit changed.
-  if (zones != lastZones_ - 1 || zones < 0 || !countDown()) formatZones(zones);
+  if (int64_t{zones} != int64_t{lastZones_} - 1 || zones < 0 || !countDown()) formatZones(zones);
   lastZones_ = zones;
   append(line_.data(), lineSize_);
-  if (interactive_) flushProgressIfDue();
 }
 
 bool Console::countDown() {
@@ -91,6 +106,7 @@ void Console::flushProgressIfDue() {
 }
 
 void Console::flush() {
+  writeHeldLines();
   drain();
   if (std::fflush(stream_) != 0) failed_ = true;
   lastFlush_ = std::chrono::steady_clock::now();

@@ -16,9 +16,11 @@ namespace laby {
 // On an interactive console each message is flushed as soon as it is written, so a prompt
 // shows before the program waits and the user sees where the run is. Progress lines come by
 // the million on large mazes, so while they are written the flush is throttled to one every
-// PROGRESS_FLUSH_INTERVAL; the bytes written are the same either way. When the stream is
-// not interactive (a file or a pipe), output goes out when the buffer is full and wherever the
-// program flushes: before each read of an answer, and at the end.
+// PROGRESS_FLUSH_INTERVAL; the bytes written are the same either way. A run of progress
+// lines counting down one at a time is only counted as it comes, and laid out in the buffer
+// together, at most PROGRESS_LINES_HELD later and always before anything written after it. When the
+// stream is not interactive (a file or a pipe), output goes out when the buffer is full and
+// wherever the program flushes: before each read of an answer, and at the end.
 //
 // The Console does not own the stream.
 class Console {
@@ -37,7 +39,15 @@ class Console {
   void message(std::string_view text);
 
   // Writes the progress line "Zones : <zones>       \r".
-  void progress(int32_t zones);
+  void progress(int32_t zones) {
+    if (heldLines_ != 0 && zones == nextHeld_ && heldLines_ < PROGRESS_LINES_HELD) {
+      ++heldLines_;
+      --nextHeld_;
+      if (interactive_) flushProgressIfDue();
+      return;
+    }
+    startHeldLines(zones);
+  }
 
   // Pushes everything written so far out to the stream's destination.
   void flush();
@@ -50,7 +60,11 @@ class Console {
   static constexpr std::string_view PROGRESS_PREFIX = "Zones : ";
   static constexpr std::string_view PROGRESS_SUFFIX = "       \r";
   static constexpr size_t MAX_DIGITS = 11;
+  static constexpr uint32_t PROGRESS_LINES_HELD = 4096;
 
+  void startHeldLines(int32_t zones);
+  void writeHeldLines();
+  void writeProgressLine(int32_t zones);
   void append(const char* text, size_t size);
   void drain();
   void flushProgressIfDue();
@@ -62,6 +76,10 @@ class Console {
   const bool interactive_;
   bool failed_ = false;
   size_t used_ = 0;
+  // The progress lines counted but not yet in the buffer: heldLines_ of them, counting down
+  // to just above nextHeld_.
+  uint32_t heldLines_ = 0;
+  int64_t nextHeld_ = 0;
   std::array<char, BUFFER_BYTES> buffer_;
   // The last progress line, kept so that the next, one lower, only changes its last digits.
   std::array<char, PROGRESS_PREFIX.size() + MAX_DIGITS + PROGRESS_SUFFIX.size()> line_;

@@ -39,6 +39,9 @@ TEST(ConsoleTest, MessagesKeepTheirOrderAndBytes) {
   EXPECT_EQ(readStream(stream.get()), "Generation...\n");  // flushed at once
   console.progress(3);
   console.progress(2);
+  // Lines held back by the console still go out on a flush, and before the next message.
+  console.flush();
+  EXPECT_EQ(readStream(stream.get()), "Generation...\nZones : 3       \rZones : 2       \r");
   console.message("Ok...\n");
   EXPECT_EQ(readStream(stream.get()), "Generation...\nZones : 3       \rZones : 2       \rOk...\n");
   EXPECT_FALSE(console.failed());
