@@ -60,9 +60,9 @@ void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t&
   const int32_t y = attempt.y;
   const int32_t position = attempt.position;
 
-  // The roots of the pair found: neighbour j's root is linked under neighbour i's root, i
-  // coming before j in the order left, right, up, down. The opened wall takes neighbour j's
-  // zone number, which the zone grid gives from its open cell.
+  // The roots of the pair found, i coming before j in the order left, right, up, down; their
+  // sets are joined. The opened wall takes neighbour j's zone number, which the zone grid
+  // gives from its open cell.
   int32_t rootI = 0;
   int32_t rootJ = 0;
   auto settle = [&] { marks.settled.insert(static_cast<size_t>(position)); };
@@ -88,7 +88,7 @@ void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t&
 
   console.progress(zoneCount);
   cells[static_cast<size_t>(position)] = CELL_OPEN;
-  zoneMap.link(rootI, rootJ);
+  zoneMap.join(rootI, rootJ);
   --zoneCount;
   settle();
   // The pillars beside an opened row or column wall gain an open side.

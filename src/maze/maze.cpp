@@ -7,7 +7,7 @@ namespace laby {
 
 namespace {
 
-std::unique_ptr<uint8_t[]> obtainCells(int32_t width, int32_t height) {
+LargeBlock<uint8_t> obtainCells(int32_t width, int32_t height) {
   // Formed in 64 bits: the product of two 32-bit numbers overflows 32 bits.
   const int64_t positions = static_cast<int64_t>(width) * height;
   if (positions < 0 || positions > MAX_POSITIONS) return nullptr;

@@ -5,6 +5,7 @@
 
 #include "maze/cell.h"
 #include "maze/zone_map.h"
+#include "platform/large_block.h"
 
 namespace laby {
 
@@ -63,7 +64,7 @@ class Maze {
   // The index of position (x, y).
   int32_t index(int32_t x, int32_t y) const { return y * width + x; }
 
-  const std::unique_ptr<uint8_t[]> cells;
+  const LargeBlock<uint8_t> cells;
   const int32_t width;
   const int32_t height;
 };

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/large_block.h"
+
 namespace laby {
 
 // What the open sides of a pillar leave an attempt there. CLOSED: fewer than two sides
@@ -59,6 +61,9 @@ class PillarSides {
   // What the open sides of the pillar at (x, y) leave an attempt there.
   PillarCase pillarCase(int32_t x, int32_t y) const { return PILLAR_CASES[openSides(x, y)]; }
 
+  // Asks the processor to bring the sides of the pillar at (x, y) into the cache.
+  void prefetch(int32_t x, int32_t y) const { __builtin_prefetch(&words_[index(x, y) / PER_WORD]); }
+
   // Records that neighbour `side` of the pillar at (x, y) is open.
   void open(int32_t x, int32_t y, int32_t side) {
     const size_t pillar = index(x, y);
@@ -73,7 +78,7 @@ class PillarSides {
   }
 
   size_t columns_ = 0;
-  std::unique_ptr<uint64_t[]> words_;
+  LargeBlock<uint64_t> words_;
 };
 
 }  // namespace laby

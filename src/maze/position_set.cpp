@@ -1,7 +1,5 @@
 #include "maze/position_set.h"
 
-#include <algorithm>
-
 #include "platform/large_block.h"
 
 namespace laby {
@@ -9,9 +7,7 @@ namespace laby {
 bool PositionSet::reserve(size_t positions) {
   const size_t words = (positions + BITS - 1) / BITS;
   words_ = obtainLargeBlock<uint64_t>(words);
-  if (!words_) return false;
-  std::fill_n(words_.get(), words, uint64_t{0});
-  return true;
+  return words_ != nullptr;
 }
 
 }  // namespace laby

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/large_block.h"
+
 namespace laby {
 
 // A set of maze positions, one bit per position of the grid, starting empty. Generation keeps
@@ -33,7 +35,7 @@ class PositionSet {
  private:
   static constexpr size_t BITS = 64;
 
-  std::unique_ptr<uint64_t[]> words_;
+  LargeBlock<uint64_t> words_;
 };
 
 }  // namespace laby

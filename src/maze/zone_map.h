@@ -5,15 +5,22 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/large_block.h"
+
 namespace laby {
 
 // The zone registry of generation: a disjoint-set forest mapping each zone number to its
 // parent zone. A zone whose parent is itself is a root, and a root stands for its whole set.
 //
 // Zone numbers are exactly 0 … N−1, created in increasing order, so the map is a contiguous
-// array indexed by zone number: a lookup is one memory access and a zone takes 4 bytes.
-// Links make one root the parent of another; there is no balancing, and findZoneRoot's path
-// compression keeps the chains short.
+// array indexed by zone number: a lookup is one memory access and a zone takes 4 bytes, and
+// one byte more for its rank.
+//
+// Links make one root the parent of another. Generation joins sets by rank: which root stands
+// for a joined set shows nowhere (only whether two zones share a root does), and linking the
+// shallower tree under the deeper one keeps every chain within log2 N links, where a fixed
+// choice keeps putting the large set's root under a small one and lengthens the chains of all
+// its zones. findZoneRoot's path compression shortens them further.
 //
 // One ZoneMap lives for one generation and is never copied.
 class ZoneMap {
@@ -37,11 +44,27 @@ class ZoneMap {
   int32_t& operator[](int32_t zone) { return parents_[static_cast<size_t>(zone)]; }
   int32_t operator[](int32_t zone) const { return parents_[static_cast<size_t>(zone)]; }
 
+  // Asks the processor to bring the entry of `zone` into the cache ahead of its use.
+  void prefetch(int32_t zone) const { __builtin_prefetch(&parents_[static_cast<size_t>(zone)]); }
+
   // Makes root `parent` the parent of the different root `child`, joining their sets.
   void link(int32_t parent, int32_t child) { (*this)[child] = parent; }
 
+  // Joins the sets of the different roots `a` and `b`: links the root of lower rank under the
+  // other, `b` under `a` when their ranks are equal. A root's rank bounds the height of its
+  // tree.
+  void join(int32_t a, int32_t b) {
+    uint8_t& rankA = ranks_[static_cast<size_t>(a)];
+    const uint8_t rankB = ranks_[static_cast<size_t>(b)];
+    if (rankA < rankB) return link(b, a);
+    if (rankA == rankB) ++rankA;
+    link(a, b);
+  }
+
  private:
-  std::unique_ptr<int32_t[]> parents_;
+  LargeBlock<int32_t> parents_;
+  // Zero for a new zone; only the ranks of roots change.
+  LargeBlock<uint8_t> ranks_;
   size_t size_ = 0;
 };
 
@@ -56,38 +79,6 @@ inline int32_t findZoneRoot(int32_t zone, ZoneMap& zoneMap) {
     zone = parent;
   }
   return root;
-}
-
-// Moves each of the first `count` zones of `zones` up to `steps` links closer to the root of
-// its set, pointing it at the ancestor reached. All the chains are walked together, one step
-// of every chain per round, so that the reads of one chain overlap those of the others instead
-// of waiting one after another; the rounds are bounded because a single long chain would
-// otherwise hold up the whole batch. Roots and sets do not change.
-template <size_t N>
-void shortenZoneChains(const std::array<int32_t, N>& zones, size_t count, ZoneMap& zoneMap,
-                       int steps) {
-  // reached[k] is how far up its chain zone k has got; `walking` lists the chains not yet at
-  // their roots, packed to the front as the others finish.
-  std::array<int32_t, N> reached;
-  std::array<uint32_t, N> walking;
-  for (size_t k = 0; k < count; ++k) {
-    reached[k] = zones[k];
-    walking[k] = static_cast<uint32_t>(k);
-  }
-  size_t active = count;
-  for (int round = 0; round < steps && active > 0; ++round) {
-    size_t still = 0;
-    for (size_t i = 0; i < active; ++i) {
-      // Without a branch: whether a chain ends here is as good as random.
-      const uint32_t k = walking[i];
-      const int32_t parent = zoneMap[reached[k]];
-      walking[still] = k;
-      still += parent != reached[k];
-      reached[k] = parent;
-    }
-    active = still;
-  }
-  for (size_t k = 0; k < count; ++k) zoneMap[zones[k]] = reached[k];
 }
 
 }  // namespace laby

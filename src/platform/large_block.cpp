@@ -1,6 +1,7 @@
 #include "platform/large_block.h"
 
 #include <cstdint>
+#include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -8,15 +9,50 @@
 
 namespace laby {
 
-void adviseLargePages([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes) {
 #ifdef __linux__
-  constexpr uintptr_t LARGE_PAGE = uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<uintptr_t>(block);
-  const uintptr_t first = (start + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
-  const uintptr_t end = (start + bytes) & ~(LARGE_PAGE - 1);
-  // Only a hint: where large pages are off or unavailable the block keeps small ones.
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#endif
+
+namespace {
+
+constexpr size_t LARGE_PAGE = size_t{2} << 20;
+
+}  // namespace
+
+void* obtainLargeBytes(size_t bytes, LargeBlockRelease& release) {
+  if (bytes == 0) bytes = 1;
+  if (bytes > SIZE_MAX - 2 * LARGE_PAGE) return nullptr;
+  // A block of at least one large page is laid on whole large pages, and is given one more so
+  // that it can start on one; a smaller block is left to small pages.
+  const bool large = bytes >= LARGE_PAGE;
+  const size_t pagesBytes = large ? (bytes + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1) : bytes;
+  const size_t mappingBytes = large ? pagesBytes + LARGE_PAGE : bytes;
+  void* mapping =
+      mmap(nullptr, mappingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return nullptr;
+  release = LargeBlockRelease(mapping, mappingBytes);
+  if (!large) return mapping;
+  const auto start = reinterpret_cast<uintptr_t>(mapping);
+  void* block = reinterpret_cast<void*>((start + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1));
+  // Only a hint: where large pages are off or unavailable the block keeps small ones. The
+  // pages of a fresh mapping read as zero either way.
+  madvise(block, pagesBytes, MADV_HUGEPAGE);
+  return block;
 }
+
+void LargeBlockRelease::operator()(void* block) const {
+  if (block != nullptr) munmap(mapping_, mappingBytes_);
+}
+
+#else
+
+void* obtainLargeBytes(size_t bytes, LargeBlockRelease& release) {
+  release = LargeBlockRelease();
+  return new (std::nothrow) unsigned char[bytes == 0 ? 1 : bytes]();
+}
+
+void LargeBlockRelease::operator()(void* block) const {
+  delete[] static_cast<unsigned char*>(block);
+}
+
+#endif
 
 }  // namespace laby

@@ -58,5 +58,31 @@ TEST(ZoneMapTest, LongChainsNeedNoRecursion) {
   EXPECT_EQ(zoneMap[ZONES / 2], ZONES - 1);
 }
 
+// Joining one new zone after another to a growing set: linked the fixed way, the set's root
+// would go under each newcomer and the first zone's chain would grow by one link each time.
+// By rank, the newcomers go under the set's root, and the tree stays one link deep.
+TEST(ZoneMapTest, JoinsKeepTheShallowerTreeBelow) {
+  constexpr int32_t ZONES = 1000;
+  ZoneMap zoneMap;
+  createZones(zoneMap, ZONES);
+  zoneMap.join(0, 1);  // equal ranks: the second under the first
+  EXPECT_EQ(zoneMap[1], 0);
+  for (int32_t zone = 2; zone < ZONES; ++zone) zoneMap.join(zone, 0);
+  for (int32_t zone = 1; zone < ZONES; ++zone) ASSERT_EQ(zoneMap[zone], 0) << zone;
+  EXPECT_EQ(zoneMap[0], 0);
+  // Two trees of equal rank: the second goes under the first, whose rank grows, so that a
+  // tree of lower rank then goes under it even when it comes first.
+  ZoneMap pairs;
+  createZones(pairs, 6);
+  pairs.join(0, 1);
+  pairs.join(2, 3);
+  pairs.join(2, 0);
+  EXPECT_EQ(pairs[0], 2);
+  pairs.join(4, 5);
+  pairs.join(4, 2);
+  EXPECT_EQ(pairs[4], 2);
+  EXPECT_EQ(findZoneRoot(5, pairs), 2);
+}
+
 }  // namespace
 }  // namespace laby
