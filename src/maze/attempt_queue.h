@@ -20,9 +20,10 @@ namespace laby {
 //
 // A position once settled stays settled, and an attempt at a settled position changes
 // nothing. The queue therefore keeps LOOKAHEAD attempts at unsettled positions drawn ahead,
-// passing over the others in a tight loop without branches (a chunk of draws at a time, so
-// that their settled bits are asked for before they are tested), and next() hands them out in
-// order. The draws do not depend on the maze, so drawing ahead changes no position.
+// passing over the others in a tight loop without branches, and next() hands them out in
+// order. It draws a chunk of attempts at a time, asking for their settled bits, and tests
+// them only when it draws the next chunk, so that the bits have had time to arrive. The draws do
+// not depend on the maze, so drawing ahead changes no position.
 //
 // Knowing the attempts ahead lets the queue ask for what they will read long before they
 // run: as an attempt is drawn, the registry entries of the two zones it will look up (or, for
@@ -79,9 +80,9 @@ class AttemptQueue {
 
  private:
   // Attempts at unsettled positions kept drawn ahead of the one handed out.
-  static constexpr size_t LOOKAHEAD = 128;
+  static constexpr size_t LOOKAHEAD = 64;
   // How many attempts before its turn an attempt has its parents asked for.
-  static constexpr size_t PARENT_STEP = 48;
+  static constexpr size_t PARENT_STEP = 24;
   // Attempts drawn at a time before their settled bits are tested.
   static constexpr size_t CHUNK = 32;
   // Room for the look-ahead, a chunk's overshoot and the attempt handed out last.
@@ -90,11 +91,28 @@ class AttemptQueue {
 
   static bool isPillar(const Attempt& a) { return a.x % 2 == 0 && a.y % 2 == 0; }
 
-  // Draws CHUNK attempts and keeps those at unsettled positions, asking for their first reads.
+  // Keeps the attempts of the chunk drawn last time that are at unsettled positions, asking
+  // for their first reads, and draws the next chunk, asking for its settled bits. A chunk's
+  // bits are thus on their way while the attempts before it run.
   void drawChunk() {
+    if (!pendingDrawn_) {
+      draw(pending_);
+      pendingDrawn_ = true;
+    }
+    const size_t before = drawn_;
+    // Stored before it is known to be kept, without a branch: whether a position is settled
+    // is as good as random.
+    for (const Attempt& a : pending_) {
+      ring_[drawn_ % RING] = a;
+      drawn_ += !settled_.contains(static_cast<size_t>(a.position));
+    }
+    for (size_t i = before; i < drawn_; ++i) prepareZones(ring_[i % RING]);
+    draw(pending_);
+  }
+
+  void draw(std::array<Attempt, CHUNK>& chunk) const {
     // The generator's state moves on only here; between chunks it stays after the last draw.
     uint32_t state = random_state::state;
-    std::array<Attempt, CHUNK> chunk;
     if (drawX_.wide() || drawY_.wide()) {
       for (Attempt& a : chunk) {
         // Two statements: x must be drawn before y.
@@ -121,14 +139,6 @@ class AttemptQueue {
       }
     }
     random_state::state = state;
-    const size_t before = drawn_;
-    // Stored before it is known to be kept, without a branch: whether a position is settled
-    // is as good as random.
-    for (const Attempt& a : chunk) {
-      ring_[drawn_ % RING] = a;
-      drawn_ += !settled_.contains(static_cast<size_t>(a.position));
-    }
-    for (size_t i = before; i < drawn_; ++i) prepareZones(ring_[i % RING]);
   }
 
   // Asks for the registry entries of the zones a row or column wall will look up, or for the
@@ -142,8 +152,8 @@ class AttemptQueue {
     zoneMap_.prefetch(rowWall ? zoneGrid_.number(x + 1, y) : zoneGrid_.number(x, y + 1));
   }
 
-  // Asks for the entries of the parents of a row or column wall's two zones, whose own entries
-  // were asked for when it was drawn, or for a pillar's two zones once it can open.
+  // Asks for the entries and ranks of the parents of a row or column wall's two zones, whose
+  // own entries were asked for when it was drawn, or for a pillar's two zones once it can open.
   void prepareParents(const Attempt& a) const {
     const int32_t x = a.x;
     const int32_t y = a.y;
@@ -156,8 +166,10 @@ class AttemptQueue {
       return;
     }
     const bool rowWall = x % 2 == 0;
-    zoneMap_.prefetch(zoneMap_[rowWall ? zoneGrid_.number(x - 1, y) : zoneGrid_.number(x, y - 1)]);
-    zoneMap_.prefetch(zoneMap_[rowWall ? zoneGrid_.number(x + 1, y) : zoneGrid_.number(x, y + 1)]);
+    zoneMap_.prefetchRoot(
+        zoneMap_[rowWall ? zoneGrid_.number(x - 1, y) : zoneGrid_.number(x, y - 1)]);
+    zoneMap_.prefetchRoot(
+        zoneMap_[rowWall ? zoneGrid_.number(x + 1, y) : zoneGrid_.number(x, y + 1)]);
   }
 
   const Maze& maze_;
@@ -172,6 +184,9 @@ class AttemptQueue {
   size_t drawn_ = 0;
   size_t cursor_ = 0;
   std::array<Attempt, RING> ring_{};
+  // The chunk drawn ahead of the ring, its settled bits not yet tested.
+  std::array<Attempt, CHUNK> pending_{};
+  bool pendingDrawn_ = false;
 };
 
 }  // namespace laby

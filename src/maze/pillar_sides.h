@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/large_block.h"
+#include "platform/prefetch.h"
 
 namespace laby {
 
@@ -62,7 +63,7 @@ class PillarSides {
   PillarCase pillarCase(int32_t x, int32_t y) const { return PILLAR_CASES[openSides(x, y)]; }
 
   // Asks the processor to bring the sides of the pillar at (x, y) into the cache.
-  void prefetch(int32_t x, int32_t y) const { __builtin_prefetch(&words_[index(x, y) / PER_WORD]); }
+  void prefetch(int32_t x, int32_t y) const { prefetchForRead(&words_[index(x, y) / PER_WORD]); }
 
   // Records that neighbour `side` of the pillar at (x, y) is open.
   void open(int32_t x, int32_t y, int32_t side) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/large_block.h"
+#include "platform/prefetch.h"
 
 namespace laby {
 
@@ -30,7 +31,7 @@ class PositionSet {
   void insert(size_t position) { words_[position / BITS] |= uint64_t{1} << (position % BITS); }
 
   // Asks the processor to bring the bit of `position` into the cache ahead of its test.
-  void prefetch(size_t position) const { __builtin_prefetch(&words_[position / BITS]); }
+  void prefetch(size_t position) const { prefetchForRead(&words_[position / BITS]); }
 
  private:
   static constexpr size_t BITS = 64;

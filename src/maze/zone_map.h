@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/large_block.h"
+#include "platform/prefetch.h"
 
 namespace laby {
 
@@ -45,7 +46,13 @@ class ZoneMap {
   int32_t operator[](int32_t zone) const { return parents_[static_cast<size_t>(zone)]; }
 
   // Asks the processor to bring the entry of `zone` into the cache ahead of its use.
-  void prefetch(int32_t zone) const { __builtin_prefetch(&parents_[static_cast<size_t>(zone)]); }
+  void prefetch(int32_t zone) const { prefetchForRead(&parents_[static_cast<size_t>(zone)]); }
+
+  // The same for a zone that is likely a root, with its rank, which a join reads.
+  void prefetchRoot(int32_t zone) const {
+    prefetchForRead(&parents_[static_cast<size_t>(zone)]);
+    prefetchForRead(&ranks_[static_cast<size_t>(zone)]);
+  }
 
   // Makes root `parent` the parent of the different root `child`, joining their sets.
   void link(int32_t parent, int32_t child) { (*this)[child] = parent; }
