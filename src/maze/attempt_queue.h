@@ -44,10 +44,13 @@ class AttemptQueue {
     int32_t position;
     // The generator's state once this attempt's values are drawn.
     uint32_t stateAfter;
+    // The attempt's number in draw order, from 0.
+    uint64_t serial;
   };
 
+  // `cycle`: the number of attempts after which the draws come round again.
   AttemptQueue(const Maze& maze, const ZoneGrid& zoneGrid, const GenerationMarks& marks,
-               const ZoneMap& zoneMap)
+               const ZoneMap& zoneMap, uint64_t cycle)
       : maze_(maze),
         zoneGrid_(zoneGrid),
         settled_(marks.settled),
@@ -55,6 +58,7 @@ class AttemptQueue {
         zoneMap_(zoneMap),
         drawX_(maze.width - 2),
         drawY_(maze.height - 2),
+        cycle_(cycle),
         lastState_(random_state::state) {}
 
   AttemptQueue(const AttemptQueue&) = delete;
@@ -62,18 +66,35 @@ class AttemptQueue {
 
   // The next attempt that needs looking at: one at an unsettled position other than a pillar
   // with fewer than two open sides. The attempts drawn before it change nothing and are used
-  // up with it. The attempt stays valid until the next call.
-  const Attempt& next() {
+  // up with it. The attempt stays valid until the next call. Null, from then on, once a whole
+  // cycle of attempts has been used up since the last opening noted.
+  const Attempt* next() {
     for (;;) {
-      while (drawn_ - cursor_ < LOOKAHEAD) drawChunk();
+      while (drawn_ - cursor_ < LOOKAHEAD) {
+        // Nothing kept waits to be handed out: every attempt drawn so far is used up, but for
+        // the chunk whose settled bits are still to be tested.
+        const uint64_t usedUp = nextSerial_ - (pendingDrawn_ ? CHUNK : 0);
+        if (drawn_ == cursor_ && usedUp > lastOpening_ + cycle_ + 1) stalled_ = true;
+        if (stalled_) return nullptr;
+        drawChunk();
+      }
       prepareParents(ring_[(cursor_ + PARENT_STEP) % RING]);
       const Attempt& a = ring_[cursor_++ % RING];
       lastState_ = a.stateAfter;
+      if (a.serial > lastOpening_ + cycle_) stalled_ = true;
+      if (stalled_) return nullptr;
       if (settled_.contains(static_cast<size_t>(a.position))) continue;
       if (isPillar(a) && pillarSides_.pillarCase(a.x, a.y) == PillarCase::CLOSED) continue;
-      return a;
+      return &a;
     }
   }
+
+  // Records that `attempt`, handed out by next(), opened a wall.
+  void noteOpening(const Attempt& attempt) { lastOpening_ = attempt.serial; }
+
+  // Whether a whole cycle of attempts has gone by without an opening: the attempts of every
+  // later cycle are the same on the same maze, so no wall will ever open again.
+  bool stalled() const { return stalled_; }
 
   // Leaves the generator in the state the attempts handed out so far left it in.
   void rewind() const { seedRandom(lastState_); }
@@ -110,7 +131,7 @@ class AttemptQueue {
     draw(pending_);
   }
 
-  void draw(std::array<Attempt, CHUNK>& chunk) const {
+  void draw(std::array<Attempt, CHUNK>& chunk) {
     // The generator's state moves on only here; between chunks it stays after the last draw.
     uint32_t state = random_state::state;
     if (drawX_.wide() || drawY_.wide()) {
@@ -120,6 +141,7 @@ class AttemptQueue {
         a.y = drawY_.next(state);
         a.position = maze_.index(a.x, a.y);
         a.stateAfter = state;
+        a.serial = nextSerial_++;
         settled_.prefetch(static_cast<size_t>(a.position));
       }
     } else {
@@ -132,6 +154,7 @@ class AttemptQueue {
         a.y = drawY_.fromValue(randomValue(stateY));
         a.position = maze_.index(a.x, a.y);
         a.stateAfter = stateY;
+        a.serial = nextSerial_++;
         settled_.prefetch(static_cast<size_t>(a.position));
         state = stateY;
         stateX = stateX * RANDOM_DOUBLE_MULTIPLIER + RANDOM_DOUBLE_INCREMENT;
@@ -179,7 +202,12 @@ class AttemptQueue {
   const ZoneMap& zoneMap_;
   const CoordinateDraw drawX_;
   const CoordinateDraw drawY_;
+  const uint64_t cycle_;
   uint32_t lastState_;
+  uint64_t nextSerial_ = 0;
+  // The serial of the last attempt that opened a wall; the start counts as one.
+  uint64_t lastOpening_ = 0;
+  bool stalled_ = false;
   // Attempts kept so far and attempts handed out so far; the ring holds the last RING kept.
   size_t drawn_ = 0;
   size_t cursor_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "platform/random.h"
@@ -51,5 +52,16 @@ class CoordinateDraw {
   uint64_t reciprocal_;
   bool wide_;
 };
+
+// How many attempts generation makes before its draws come round again, for a grid `width`
+// positions wide and `height` high. The generator runs through all its 2^32 states in one
+// cycle, and an attempt takes one value for a coordinate whose interior one value spans and
+// two for a wider one: 2, 3 or 4 values, so the attempts repeat after 2^31, 2^32 or 2^30.
+// The draws can therefore never reach more interior positions than that.
+constexpr uint64_t drawCycle(int32_t width, int32_t height) {
+  const unsigned values =
+      (width - 2 > SINGLE_DRAW_SPAN ? 2U : 1U) + (height - 2 > SINGLE_DRAW_SPAN ? 2U : 1U);
+  return (uint64_t{1} << 32) >> std::countr_zero(values);
+}
 
 }  // namespace laby

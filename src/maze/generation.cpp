@@ -1,11 +1,13 @@
 #include "maze/generation.h"
 
 #include "maze/attempt_queue.h"
+#include "maze/coordinate_draw.h"
 #include "maze/generation_marks.h"
 #include "maze/maze.h"
 #include "maze/pillar_sides.h"
 #include "maze/position_set.h"
 #include "maze/result.h"
+#include "maze/size_rule.h"
 #include "maze/zone_grid.h"
 #include "platform/console.h"
 
@@ -24,6 +26,13 @@ bool settlePassages(const Maze& maze, PositionSet& settled) {
 }
 
 int32_t Maze::generate(Console& console) {
+  // With more interior positions than attempts in a cycle of the draws, some positions can
+  // never be drawn (every size with both interiors wider than one value spans): refused before
+  // anything is laid or obtained.
+  const int64_t interior = (int64_t{width} - 2) * (int64_t{height} - 2);
+  if (isValidSize(width, height) && static_cast<uint64_t>(interior) > drawCycle(width, height)) {
+    return RESULT_TOO_LARGE;
+  }
   const int32_t lattice = prepareLattice();
   if (lattice != RESULT_OK) return lattice;
 
@@ -38,10 +47,13 @@ int32_t Maze::generate(Console& console) {
 
   int32_t zoneCount = static_cast<int32_t>(zoneMap.size());
   if (zoneCount == 1) return RESULT_OK;
-  AttemptQueue attempts(*this, zoneGrid, marks, zoneMap);
-  while (zoneCount != 1) {
+  AttemptQueue attempts(*this, zoneGrid, marks, zoneMap, drawCycle(width, height));
+  while (zoneCount != 1 && !attempts.stalled()) {
     removeRandomWall(zoneGrid, zoneMap, zoneCount, marks, attempts, console);
   }
+  // A whole cycle of the draws without a wall opened: the next cycles repeat it on the same
+  // maze, so the walls still needed are among the positions the draws never reach.
+  if (attempts.stalled()) return RESULT_TOO_LARGE;
   attempts.rewind();
   return RESULT_OK;
 }
@@ -55,10 +67,11 @@ int32_t Maze::generate(Console& console) {
 // position will never qualify, because zones only ever merge, it settles the position.
 void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t& zoneCount,
                             GenerationMarks& marks, AttemptQueue& attempts, Console& console) {
-  const AttemptQueue::Attempt& attempt = attempts.next();
-  const int32_t x = attempt.x;
-  const int32_t y = attempt.y;
-  const int32_t position = attempt.position;
+  const AttemptQueue::Attempt* const attempt = attempts.next();
+  if (attempt == nullptr) return;
+  const int32_t x = attempt->x;
+  const int32_t y = attempt->y;
+  const int32_t position = attempt->position;
 
   // The roots of the pair found, i coming before j in the order left, right, up, down; their
   // sets are joined. The opened wall takes neighbour j's zone number, which the zone grid
@@ -86,6 +99,7 @@ void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t&
     if (rootI == rootJ) return settle();
   }
 
+  attempts.noteOpening(*attempt);
   console.progress(zoneCount);
   cells[static_cast<size_t>(position)] = CELL_OPEN;
   zoneMap.join(rootI, rootJ);

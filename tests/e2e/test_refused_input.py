@@ -30,7 +30,11 @@ class RefusedInputTest(LabyTestCase):
                 self.check_refused(answers, "Mauvaise taille\n")
 
     def test_sizes_past_the_grid_limit(self):
-        for answers in ["2147483647 3\n", "3 2147483647\n", "46341 46341\n"]:
+        # Past 2147483647 positions; or both interiors wider than one value of the generator,
+        # where an attempt takes four values and the draws repeat before reaching every
+        # position (the largest grid the index allows among them).
+        for answers in ["2147483647 3\n", "3 2147483647\n", "46341 46341\n", "32771 32771\n",
+                        "46339 46341\n"]:
             with self.subTest(answers=answers):
                 self.check_refused(answers, "Taille trop grande\n")
 

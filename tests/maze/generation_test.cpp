@@ -105,7 +105,7 @@ TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
       GenerationMarks marks;
       ASSERT_TRUE(settlePassages(*maze, marks.settled));
       ASSERT_TRUE(marks.pillarSides.reserve(c.width, c.height));
-      AttemptQueue attempts(*maze, zoneGrid, marks, zoneMap);
+      AttemptQueue attempts(*maze, zoneGrid, marks, zoneMap, drawCycle(c.width, c.height));
       int32_t zoneCount = 2;
       CapturedConsole captured;
       while (zoneCount != 1) {
@@ -118,6 +118,40 @@ TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
       EXPECT_EQ(zoneMap[0], 0);
     }
   }
+}
+
+// Once a whole cycle of the draws has gone by without a wall opened, the queue hands out no
+// more attempts and generation gives up. A cycle of one attempt shows it on a small maze: two
+// attempts in a row that open nothing.
+TEST(GenerationTest, StopsOnceTheDrawsComeRoundWithoutAnOpening) {
+  for (uint32_t seed = 0; seed < 10; ++seed) {
+    seedRandom(seed);
+    auto maze = latticeMaze(101, 3);
+    const ZoneGrid zoneGrid(*maze);
+    ZoneMap zoneMap;
+    ASSERT_TRUE(zoneMap.reserve(zoneGrid.passages()));
+    numberZones(zoneGrid, zoneMap);
+    GenerationMarks marks;
+    ASSERT_TRUE(settlePassages(*maze, marks.settled));
+    ASSERT_TRUE(marks.pillarSides.reserve(101, 3));
+    AttemptQueue attempts(*maze, zoneGrid, marks, zoneMap, 1);
+    int32_t zoneCount = 50;
+    CapturedConsole captured;
+    while (zoneCount != 1 && !attempts.stalled()) {
+      maze->removeRandomWall(zoneGrid, zoneMap, zoneCount, marks, attempts, captured.console());
+    }
+    EXPECT_TRUE(attempts.stalled()) << seed;
+    EXPECT_GT(zoneCount, 1);
+    EXPECT_EQ(captured.text(), progressLines(50, zoneCount + 1));
+  }
+}
+
+TEST(GenerationTest, DrawsComeRoundAfterACycleOfTheGenerator) {
+  EXPECT_EQ(drawCycle(5, 5), uint64_t{1} << 31);          // two values an attempt
+  EXPECT_EQ(drawCycle(32770 + 1, 5), uint64_t{1} << 32);  // three
+  EXPECT_EQ(drawCycle(5, 32771), uint64_t{1} << 32);
+  EXPECT_EQ(drawCycle(32771, 32771), uint64_t{1} << 30);  // four
+  EXPECT_EQ(drawCycle(32769, 32769), uint64_t{1} << 31);  // 32767 interior: one value each
 }
 
 TEST(GenerationTest, FiveByFiveIsAlwaysOneOfSixMazes) {
