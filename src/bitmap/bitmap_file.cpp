@@ -84,19 +84,25 @@ int32_t writeBitmap(const char* name, const Maze& maze, const uint8_t* palette) 
   std::FILE* stream = file.stream();
   std::fwrite(head.data(), 1, head.size(), stream);
 
-  // Bottom row first; the leftmost position of a byte takes its most significant bits.
+  // Bottom row first; the leftmost position of a byte takes its most significant bits. The
+  // positions of a row are taken a byte's worth at a time, the last byte of a row holding what
+  // is left.
+  const int32_t fullBytes = maze.width / PIXELS_PER_BYTE;
+  const int32_t rest = maze.width % PIXELS_PER_BYTE;
+  auto pack = [](const uint8_t* cells, int32_t count) {
+    uint8_t byte = 0;
+    for (int32_t slot = 0; slot < count; ++slot) {
+      byte |= static_cast<uint8_t>(cells[slot] << ((PIXELS_PER_BYTE - 1 - slot) * BITS_PER_PIXEL));
+    }
+    return byte;
+  };
   for (int32_t y = maze.height - 1; y >= 0; --y) {
     const uint8_t* row = &maze.cells[static_cast<size_t>(maze.index(0, y))];
-    uint8_t pending = 0;
-    for (int32_t x = 0; x < maze.width; ++x) {
-      const int32_t slot = x % PIXELS_PER_BYTE;
-      if (slot == 0 && x > 0) {
-        writeByte(stream, pending);
-        pending = 0;
-      }
-      pending |= static_cast<uint8_t>(row[x] << ((PIXELS_PER_BYTE - 1 - slot) * BITS_PER_PIXEL));
+    for (int32_t b = 0; b < fullBytes; ++b) {
+      writeByte(stream, pack(row + static_cast<size_t>(b) * PIXELS_PER_BYTE, PIXELS_PER_BYTE));
     }
-    writeByte(stream, pending);
+    if (rest != 0)
+      writeByte(stream, pack(row + static_cast<size_t>(fullBytes) * PIXELS_PER_BYTE, rest));
     for (int64_t written = dataBytes; written < rowBytes; ++written) writeByte(stream, 0);
   }
   return file.close() ? SAVE_WRITTEN : SAVE_FAILED;
