@@ -28,9 +28,9 @@ namespace laby {
 // Knowing the attempts ahead lets the queue ask for what they will read long before they
 // run: as an attempt is drawn, the registry entries of the two zones it will look up (or, for
 // a pillar, its open sides); PARENT_STEP attempts before it runs, the entries of those zones'
-// parents (or a pillar's two zones). The reads of many attempts are then on their way at once
-// instead of each waiting for main memory in turn; nothing in the maze or the registry changes
-// by it.
+// parents and what an opening there would write (or a pillar's two zones). The reads of many
+// attempts are then on their way at once instead of each waiting for main memory in turn; nothing
+// in the maze or the registry changes by it.
 //
 // rewind() puts the generator back where the attempts handed out so far left it, as if nothing
 // had been drawn ahead. The queue draws from the program's generator, which nothing else may
@@ -176,7 +176,8 @@ class AttemptQueue {
   }
 
   // Asks for the entries and ranks of the parents of a row or column wall's two zones, whose
-  // own entries were asked for when it was drawn, or for a pillar's two zones once it can open.
+  // own entries were asked for when it was drawn, and for what opening it would write; or for
+  // a pillar's two zones once it can open.
   void prepareParents(const Attempt& a) const {
     const int32_t x = a.x;
     const int32_t y = a.y;
@@ -189,6 +190,15 @@ class AttemptQueue {
       return;
     }
     const bool rowWall = x % 2 == 0;
+    // What an opening writes: the wall's cell and the open sides of the pillars beside it.
+    prefetchForRead(&maze_.cells[static_cast<size_t>(a.position)]);
+    if (rowWall) {
+      pillarSides_.prefetch(x, y - 1);
+      pillarSides_.prefetch(x, y + 1);
+    } else {
+      pillarSides_.prefetch(x - 1, y);
+      pillarSides_.prefetch(x + 1, y);
+    }
     zoneMap_.prefetchRoot(
         zoneMap_[rowWall ? zoneGrid_.number(x - 1, y) : zoneGrid_.number(x, y - 1)]);
     zoneMap_.prefetchRoot(
