@@ -15,27 +15,30 @@
 
 namespace laby {
 
-// The attempts of one generation, in draw order (x, then y, attempt after attempt), drawn
-// ahead of their use.
+// The attempts of one generation, in draw order (x, then y, attempt after attempt), drawn ahead of
+// their use.
 //
-// A position once settled stays settled, and an attempt at a settled position changes
-// nothing. The queue therefore keeps LOOKAHEAD attempts at unsettled positions drawn ahead,
-// passing over the others in a tight loop without branches, and next() hands them out in
-// order. It draws a chunk of attempts at a time, asking for their settled bits, and tests
-// them only when it draws the next chunk, so that the bits have had time to arrive. The draws do
-// not depend on the maze, so drawing ahead changes no position.
+// A position once settled stays settled, and an attempt at a settled position changes nothing. The
+// queue therefore keeps LOOKAHEAD attempts at unsettled positions drawn ahead, passing over the
+// others in a tight loop without branches, and next() hands them out in order. It draws a chunk of
+// attempts at a time, asking for their settled bits, and tests them only when it draws the next
+// chunk, so that the bits have had time to arrive. The draws do not depend on the maze, so drawing
+// ahead changes no position.
 //
-// Knowing the attempts ahead lets the queue ask for what they will read long before they
-// run: as an attempt is drawn, the registry entries of the two zones it will look up (or, for
-// a pillar, its open sides); PARENT_STEP attempts before it runs, the entries of those zones'
-// parents and what an opening there would write (or a pillar's two zones). The reads of many
-// attempts are then on their way at once instead of each waiting for main memory in turn; nothing
-// in the maze or the registry changes by it.
+// Knowing the attempts ahead lets the queue ask for what they will read long before they run: as an
+// attempt is drawn, the registry entries of the two zones it will look up (or, for a pillar, its
+// open sides); PARENT_STEP attempts before it runs, the entries of those zones' parents and what an
+// opening there would write (or a pillar's two zones). The reads of many attempts are then on their
+// way at once instead of each waiting for main memory in turn; nothing in the maze or the registry
+// changes by it.
 //
-// rewind() puts the generator back where the attempts handed out so far left it, as if nothing
-// had been drawn ahead. The queue draws from the program's generator, which nothing else may
-// draw from while the queue is in use, and keeps references to the maze, the zone grid, the
-// settled set, the open pillar sides and the registry; it must not outlive them.
+// The attempts are numbered. Once a whole cycle of the draws has gone by since the last opening
+// noted, every later cycle would repeat it on the same maze, and next() hands out nothing more.
+//
+// rewind() puts the generator back where the attempts handed out so far left it, as if nothing had
+// been drawn ahead. The queue draws from the program's generator, which nothing else may draw from
+// while the queue is in use, and keeps references to the maze, the zone grid, the settled set, the
+// open pillar sides and the registry; it must not outlive them.
 class AttemptQueue {
  public:
   struct Attempt {
