@@ -113,7 +113,7 @@ class AttemptQueue {
   static constexpr size_t RING = 256;
   static_assert(LOOKAHEAD + CHUNK + 1 <= RING && PARENT_STEP < LOOKAHEAD);
 
-  static bool isPillar(const Attempt& a) { return a.x % 2 == 0 && a.y % 2 == 0; }
+  static bool isPillar(const Attempt& a) { return ((a.x | a.y) & 1) == 0; }
 
   // Keeps the attempts of the chunk drawn last time that are at unsettled positions, asking
   // for their first reads, and draws the next chunk, asking for its settled bits. A chunk's
@@ -137,6 +137,7 @@ class AttemptQueue {
   void draw(std::array<Attempt, CHUNK>& chunk) {
     // The generator's state moves on only here; between chunks it stays after the last draw.
     uint32_t state = random_state::state;
+    uint64_t serial = nextSerial_;
     if (drawX_.wide() || drawY_.wide()) {
       for (Attempt& a : chunk) {
         // Two statements: x must be drawn before y.
@@ -144,7 +145,7 @@ class AttemptQueue {
         a.y = drawY_.next(state);
         a.position = maze_.index(a.x, a.y);
         a.stateAfter = state;
-        a.serial = nextSerial_++;
+        a.serial = serial++;
         settled_.prefetch(static_cast<size_t>(a.position));
       }
     } else {
@@ -157,7 +158,7 @@ class AttemptQueue {
         a.y = drawY_.fromValue(randomValue(stateY));
         a.position = maze_.index(a.x, a.y);
         a.stateAfter = stateY;
-        a.serial = nextSerial_++;
+        a.serial = serial++;
         settled_.prefetch(static_cast<size_t>(a.position));
         state = stateY;
         stateX = stateX * RANDOM_DOUBLE_MULTIPLIER + RANDOM_DOUBLE_INCREMENT;
@@ -165,6 +166,7 @@ class AttemptQueue {
       }
     }
     random_state::state = state;
+    nextSerial_ = serial;
   }
 
   // Asks for the registry entries of the zones a row or column wall will look up, or for the
@@ -173,7 +175,7 @@ class AttemptQueue {
     const int32_t x = a.x;
     const int32_t y = a.y;
     if (isPillar(a)) return pillarSides_.prefetch(x, y);
-    const bool rowWall = x % 2 == 0;
+    const bool rowWall = (x & 1) == 0;
     zoneMap_.prefetch(rowWall ? zoneGrid_.number(x - 1, y) : zoneGrid_.number(x, y - 1));
     zoneMap_.prefetch(rowWall ? zoneGrid_.number(x + 1, y) : zoneGrid_.number(x, y + 1));
   }
@@ -192,7 +194,7 @@ class AttemptQueue {
                                                      : zoneGrid_.number(x - 1, y + 1));
       return;
     }
-    const bool rowWall = x % 2 == 0;
+    const bool rowWall = (x & 1) == 0;
     // What an opening writes: the wall's cell and the open sides of the pillars beside it.
     prefetchForRead(&maze_.cells[static_cast<size_t>(a.position)]);
     if (rowWall) {

@@ -79,8 +79,8 @@ void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t&
   int32_t rootI = 0;
   int32_t rootJ = 0;
   auto settle = [&] { marks.settled.insert(static_cast<size_t>(position)); };
-  const bool rowWall = x % 2 == 0 && y % 2 == 1;
-  const bool columnWall = x % 2 == 1;
+  const bool rowWall = (x & 1) == 0 && (y & 1) == 1;
+  const bool columnWall = (x & 1) == 1;
 
   if (rowWall || columnWall) {
     rootI = findZoneRoot(rowWall ? zoneGrid.number(x - 1, y) : zoneGrid.number(x, y - 1), zoneMap);

@@ -75,7 +75,8 @@ class PillarSides {
   static constexpr size_t PER_WORD = 16;
 
   size_t index(int32_t x, int32_t y) const {
-    return static_cast<size_t>(y / 2) * columns_ + static_cast<size_t>(x / 2);
+    // Coordinates are never negative, so halving them is a shift.
+    return static_cast<size_t>(y >> 1) * columns_ + static_cast<size_t>(x >> 1);
   }
 
   size_t columns_ = 0;

@@ -32,8 +32,9 @@ class ZoneGrid {
   // The number of passages of the lattice, which is the number of zones: N.
   int32_t passages() const { return ((maze_.width - 1) / 2) * rows_; }
 
-  // The zone number the position (x, y) has or would have once open.
-  int32_t number(int32_t x, int32_t y) const { return (x / 2) * rows_ + y / 2; }
+  // The zone number the position (x, y) has or would have once open. Coordinates are never
+  // negative, so halving them is a shift.
+  int32_t number(int32_t x, int32_t y) const { return (x >> 1) * rows_ + (y >> 1); }
 
   // The entry at (x, y): -1 at a wall, the zone number at an open position.
   int32_t at(int32_t x, int32_t y) const {
