@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and the release program, runs the Google Benchmark suite, then times
 # complete runs of the program at several sizes, with standard output to a file and to a
-# terminal (a pty made by script(1)), reporting wall time and peak memory from GNU time.
+# terminal (a pty made by script(1)), reporting wall time and peak memory from GNU time. For
+# the terminal it also times cat(1) sending the same standard output through the same kind of
+# pty: what the terminal costs for those bytes whoever writes them.
 #
 #   bash bench/run.sh            everything
 #   bash bench/run.sh program    only the complete runs
@@ -43,4 +45,8 @@ for size in ${LABY_BENCH_SIZES:-1001 2001 4001 8001}; do
     awk -v s="$size" -v o="$output" -v t="$seconds" -v k="$kib" \
       'BEGIN { printf "%-12s %-8s %10.3f %14.1f %16.2f\n", s "x" s, o, t, k / 1024, k * 1024 / (s * s) }'
   done
+  script -q -e -c "/usr/bin/time -f '%e' -o timing cat stdout.txt" /dev/null >/dev/null
+  read -r seconds <timing
+  awk -v s="$size" -v t="$seconds" \
+    'BEGIN { printf "%-12s %-8s %10.3f   (cat of the same output through a pty)\n", s "x" s, "pty", t }'
 done
