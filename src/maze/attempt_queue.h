@@ -49,6 +49,10 @@ class AttemptQueue {
     uint32_t stateAfter;
     // The attempt's number in draw order, from 0.
     uint64_t serial;
+    // For a row or column wall kept for its turn, the zones of the passages before and after
+    // it (left and right, or above and below); unused for a pillar.
+    int32_t zoneBefore;
+    int32_t zoneAfter;
   };
 
   // `cycle`: the number of attempts after which the draws come round again.
@@ -171,13 +175,15 @@ class AttemptQueue {
 
   // Asks for the registry entries of the zones a row or column wall will look up, or for the
   // open sides of a pillar.
-  void prepareZones(const Attempt& a) const {
+  void prepareZones(Attempt& a) const {
     const int32_t x = a.x;
     const int32_t y = a.y;
     if (isPillar(a)) return pillarSides_.prefetch(x, y);
     const bool rowWall = (x & 1) == 0;
-    zoneMap_.prefetch(rowWall ? zoneGrid_.number(x - 1, y) : zoneGrid_.number(x, y - 1));
-    zoneMap_.prefetch(rowWall ? zoneGrid_.number(x + 1, y) : zoneGrid_.number(x, y + 1));
+    a.zoneBefore = rowWall ? zoneGrid_.number(x - 1, y) : zoneGrid_.number(x, y - 1);
+    a.zoneAfter = rowWall ? zoneGrid_.number(x + 1, y) : zoneGrid_.number(x, y + 1);
+    zoneMap_.prefetch(a.zoneBefore);
+    zoneMap_.prefetch(a.zoneAfter);
   }
 
   // Asks for the entries and ranks of the parents of a row or column wall's two zones, whose
@@ -204,10 +210,8 @@ class AttemptQueue {
       pillarSides_.prefetch(x - 1, y);
       pillarSides_.prefetch(x + 1, y);
     }
-    zoneMap_.prefetchRoot(
-        zoneMap_[rowWall ? zoneGrid_.number(x - 1, y) : zoneGrid_.number(x, y - 1)]);
-    zoneMap_.prefetchRoot(
-        zoneMap_[rowWall ? zoneGrid_.number(x + 1, y) : zoneGrid_.number(x, y + 1)]);
+    zoneMap_.prefetchRoot(zoneMap_[a.zoneBefore]);
+    zoneMap_.prefetchRoot(zoneMap_[a.zoneAfter]);
   }
 
   const Maze& maze_;

@@ -83,8 +83,9 @@ void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t&
   const bool columnWall = (x & 1) == 1;
 
   if (rowWall || columnWall) {
-    rootI = findZoneRoot(rowWall ? zoneGrid.number(x - 1, y) : zoneGrid.number(x, y - 1), zoneMap);
-    rootJ = findZoneRoot(rowWall ? zoneGrid.number(x + 1, y) : zoneGrid.number(x, y + 1), zoneMap);
+    // The queue has worked out the two passages' zones.
+    rootI = findZoneRoot(attempt->zoneBefore, zoneMap);
+    rootJ = findZoneRoot(attempt->zoneAfter, zoneMap);
     if (rootI == rootJ) return settle();
   } else {
     const PillarCase pillar = marks.pillarSides.pillarCase(x, y);
