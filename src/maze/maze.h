@@ -38,14 +38,16 @@ class Maze {
   // Lays the lattice and opens randomly drawn walls between different zones until all
   // passages form one zone, writing a progress line to the console for each wall opened.
   // RESULT_OK, or the failure of prepareLattice, or RESULT_NO_MEMORY when its working
-  // storage cannot be had.
+  // storage cannot be had, or RESULT_TOO_LARGE when the draws cannot reach every position
+  // (refused at once) or have come round without reaching the walls still needed (after the
+  // progress lines of the walls opened).
   int32_t generate(Console& console);
 
   // Generation's attempts: each draws an interior position and opens it when it is a wall
   // between two different zones, merging them. `marks` and `attempts` are generation's own
   // aids: what it knows of positions where an attempt cannot change anything, and the draws,
   // made ahead of their use. One call makes the next attempt that needs looking at, and with
-  // it the attempts drawn before it, which change nothing.
+  // it the attempts drawn before it, which change nothing; none once `attempts` has stalled.
   void removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t& zoneCount,
                         GenerationMarks& marks, AttemptQueue& attempts, Console& console);
 
