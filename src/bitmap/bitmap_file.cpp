@@ -101,8 +101,9 @@ int32_t writeBitmap(const char* name, const Maze& maze, const uint8_t* palette) 
     for (int32_t b = 0; b < fullBytes; ++b) {
       writeByte(stream, pack(row + static_cast<size_t>(b) * PIXELS_PER_BYTE, PIXELS_PER_BYTE));
     }
-    if (rest != 0)
+    if (rest != 0) {
       writeByte(stream, pack(row + static_cast<size_t>(fullBytes) * PIXELS_PER_BYTE, rest));
+    }
     for (int64_t written = dataBytes; written < rowBytes; ++written) writeByte(stream, 0);
   }
   return file.close() ? SAVE_WRITTEN : SAVE_FAILED;

@@ -195,9 +195,9 @@ class AttemptQueue {
     if (isPillar(a)) {
       const PillarCase pillar = pillarSides_.pillarCase(x, y);
       if (pillar != PillarCase::ACROSS && pillar != PillarCase::ALONG) return;
-      zoneMap_.prefetch(zoneGrid_.number(x - 1, y - 1));
-      zoneMap_.prefetch(pillar == PillarCase::ACROSS ? zoneGrid_.number(x + 1, y - 1)
-                                                     : zoneGrid_.number(x - 1, y + 1));
+      const auto [first, second] = zoneGrid_.pillarZones(x, y, pillar == PillarCase::ACROSS);
+      zoneMap_.prefetch(first);
+      zoneMap_.prefetch(second);
       return;
     }
     const bool rowWall = (x & 1) == 0;

@@ -30,7 +30,8 @@ int32_t Maze::generate(Console& console) {
   // never be drawn (every size with both interiors wider than one value spans): refused before
   // anything is laid or obtained.
   const int64_t interior = (int64_t{width} - 2) * (int64_t{height} - 2);
-  if (isValidSize(width, height) && static_cast<uint64_t>(interior) > drawCycle(width, height)) {
+  const uint64_t cycle = drawCycle(width, height);
+  if (isValidSize(width, height) && static_cast<uint64_t>(interior) > cycle) {
     return RESULT_TOO_LARGE;
   }
   const int32_t lattice = prepareLattice();
@@ -47,7 +48,7 @@ int32_t Maze::generate(Console& console) {
 
   int32_t zoneCount = static_cast<int32_t>(zoneMap.size());
   if (zoneCount == 1) return RESULT_OK;
-  AttemptQueue attempts(*this, zoneGrid, marks, zoneMap, drawCycle(width, height));
+  AttemptQueue attempts(*this, zoneGrid, marks, zoneMap, cycle);
   while (zoneCount != 1 && !attempts.stalled()) {
     removeRandomWall(zoneGrid, zoneMap, zoneCount, marks, attempts, console);
   }
@@ -91,12 +92,9 @@ void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t&
     const PillarCase pillar = marks.pillarSides.pillarCase(x, y);
     // Two open sides that meet at a corner, or three or four: all in one zone, for good.
     if (pillar == PillarCase::SETTLED) return settle();
-    // An open side is in one zone with the passages it joins: the side left of the pillar
-    // with the passage above it and left, and so on.
-    rootI = findZoneRoot(zoneGrid.number(x - 1, y - 1), zoneMap);
-    rootJ = findZoneRoot(pillar == PillarCase::ACROSS ? zoneGrid.number(x + 1, y - 1)
-                                                      : zoneGrid.number(x - 1, y + 1),
-                         zoneMap);
+    const auto [first, second] = zoneGrid.pillarZones(x, y, pillar == PillarCase::ACROSS);
+    rootI = findZoneRoot(first, zoneMap);
+    rootJ = findZoneRoot(second, zoneMap);
     if (rootI == rootJ) return settle();
   }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "maze/cell.h"
 #include "maze/maze.h"
@@ -35,6 +36,14 @@ class ZoneGrid {
   // The zone number the position (x, y) has or would have once open. Coordinates are never
   // negative, so halving them is a shift.
   int32_t number(int32_t x, int32_t y) const { return (x >> 1) * rows_ + (y >> 1); }
+
+  // The zones of the two passages that the pillar at (x, y) joins when it opens: the one above
+  // and left of it, and the one above and right when it opens across (between its left and
+  // right sides) or below and left when it opens along (between its upper and lower sides).
+  // An open side is in one zone with both passages it joins, so these stand for the sides.
+  std::pair<int32_t, int32_t> pillarZones(int32_t x, int32_t y, bool across) const {
+    return {number(x - 1, y - 1), across ? number(x + 1, y - 1) : number(x - 1, y + 1)};
+  }
 
   // The entry at (x, y): -1 at a wall, the zone number at an open position.
   int32_t at(int32_t x, int32_t y) const {

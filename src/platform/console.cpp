@@ -34,7 +34,6 @@ void Console::startHeldLines(int32_t zones) {
   writeHeldLines();
   heldLines_ = 1;
   nextHeld_ = int64_t{zones} - 1;
-  if (interactive_) flushProgressIfDue();
 }
 
 void Console::writeHeldLines() {

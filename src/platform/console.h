@@ -43,10 +43,10 @@ class Console {
     if (heldLines_ != 0 && zones == nextHeld_ && heldLines_ < PROGRESS_LINES_HELD) {
       ++heldLines_;
       --nextHeld_;
-      if (interactive_) flushProgressIfDue();
-      return;
+    } else {
+      startHeldLines(zones);
     }
-    startHeldLines(zones);
+    if (interactive_) flushProgressIfDue();
   }
 
   // Pushes everything written so far out to the stream's destination.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <set>
 #include <string>
@@ -85,6 +86,42 @@ TEST(GenerationTest, NumbersPassagesDownEachColumn) {
   }
 }
 
+// Generation's state laid out by hand, as Maze::generate lays it, so that a test can make the
+// attempts itself: a fresh lattice, one zone per passage, the marks, and an attempt queue
+// whose draws come round after the cycle given to start().
+struct HandGeneration {
+  HandGeneration(int32_t width, int32_t height)
+      : maze(latticeMaze(width, height)), zoneGrid(*maze) {}
+
+  // Obtains the working storage, numbers the zones and makes the queue. False when the
+  // storage cannot be had.
+  bool start(uint64_t cycle) {
+    if (!zoneMap.reserve(zoneGrid.passages()) || !settlePassages(*maze, marks.settled) ||
+        !marks.pillarSides.reserve(maze->width, maze->height)) {
+      return false;
+    }
+    numberZones(zoneGrid, zoneMap);
+    zoneCount = static_cast<int32_t>(zoneMap.size());
+    attempts.emplace(*maze, zoneGrid, marks, zoneMap, cycle);
+    return true;
+  }
+
+  // Makes attempts until one zone is left or the queue has stalled.
+  void run() {
+    while (zoneCount != 1 && !attempts->stalled()) {
+      maze->removeRandomWall(zoneGrid, zoneMap, zoneCount, marks, *attempts, captured.console());
+    }
+  }
+
+  std::unique_ptr<Maze> maze;
+  const ZoneGrid zoneGrid;
+  ZoneMap zoneMap;
+  GenerationMarks marks;
+  std::optional<AttemptQueue> attempts;
+  int32_t zoneCount = 0;
+  CapturedConsole captured;
+};
+
 // The one wall of a two-passage maze: it takes the zone of the second passage, which is
 // linked under the first.
 TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
@@ -97,25 +134,17 @@ TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
   for (const Case c : {Case{5, 3, 2, 1}, Case{3, 5, 1, 2}}) {
     for (uint32_t seed = 0; seed < 20; ++seed) {
       seedRandom(seed);
-      auto maze = latticeMaze(c.width, c.height);
-      const ZoneGrid zoneGrid(*maze);
-      ZoneMap zoneMap;
-      ASSERT_TRUE(zoneMap.reserve(zoneGrid.passages()));
-      numberZones(zoneGrid, zoneMap);
-      GenerationMarks marks;
-      ASSERT_TRUE(settlePassages(*maze, marks.settled));
-      ASSERT_TRUE(marks.pillarSides.reserve(c.width, c.height));
-      AttemptQueue attempts(*maze, zoneGrid, marks, zoneMap, drawCycle(c.width, c.height));
-      int32_t zoneCount = 2;
-      CapturedConsole captured;
-      while (zoneCount != 1) {
-        maze->removeRandomWall(zoneGrid, zoneMap, zoneCount, marks, attempts, captured.console());
-      }
-      EXPECT_EQ(captured.text(), progressLines(2, 2));
-      EXPECT_EQ(maze->cells[size_t(maze->index(c.wallX, c.wallY))], CELL_OPEN);
-      EXPECT_EQ(zoneGrid.at(c.wallX, c.wallY), 1);
-      EXPECT_EQ(zoneMap[1], 0);
-      EXPECT_EQ(zoneMap[0], 0);
+      HandGeneration g(c.width, c.height);
+      ASSERT_TRUE(g.start(drawCycle(c.width, c.height)));
+      ASSERT_EQ(g.zoneCount, 2);
+      g.run();
+      const Maze& maze = *g.maze;
+      EXPECT_EQ(g.zoneCount, 1);
+      EXPECT_EQ(g.captured.text(), progressLines(2, 2));
+      EXPECT_EQ(maze.cells[size_t(maze.index(c.wallX, c.wallY))], CELL_OPEN);
+      EXPECT_EQ(g.zoneGrid.at(c.wallX, c.wallY), 1);
+      EXPECT_EQ(g.zoneMap[1], 0);
+      EXPECT_EQ(g.zoneMap[0], 0);
     }
   }
 }
@@ -126,23 +155,13 @@ TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
 TEST(GenerationTest, StopsOnceTheDrawsComeRoundWithoutAnOpening) {
   for (uint32_t seed = 0; seed < 10; ++seed) {
     seedRandom(seed);
-    auto maze = latticeMaze(101, 3);
-    const ZoneGrid zoneGrid(*maze);
-    ZoneMap zoneMap;
-    ASSERT_TRUE(zoneMap.reserve(zoneGrid.passages()));
-    numberZones(zoneGrid, zoneMap);
-    GenerationMarks marks;
-    ASSERT_TRUE(settlePassages(*maze, marks.settled));
-    ASSERT_TRUE(marks.pillarSides.reserve(101, 3));
-    AttemptQueue attempts(*maze, zoneGrid, marks, zoneMap, 1);
-    int32_t zoneCount = 50;
-    CapturedConsole captured;
-    while (zoneCount != 1 && !attempts.stalled()) {
-      maze->removeRandomWall(zoneGrid, zoneMap, zoneCount, marks, attempts, captured.console());
-    }
-    EXPECT_TRUE(attempts.stalled()) << seed;
-    EXPECT_GT(zoneCount, 1);
-    EXPECT_EQ(captured.text(), progressLines(50, zoneCount + 1));
+    HandGeneration g(101, 3);
+    ASSERT_TRUE(g.start(1));
+    ASSERT_EQ(g.zoneCount, 50);
+    g.run();
+    EXPECT_TRUE(g.attempts->stalled()) << seed;
+    EXPECT_GT(g.zoneCount, 1);
+    EXPECT_EQ(g.captured.text(), progressLines(50, g.zoneCount + 1));
   }
 }
 
