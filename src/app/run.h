@@ -1,5 +1,9 @@
 #pragma once
 
+// The program itself: the entry point (main.cpp), the run from the banner to the pause, and
+// the reading of the answers. It sits on top of every other folder and is the only one that
+// talks to the user.
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>

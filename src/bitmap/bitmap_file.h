@@ -1,5 +1,9 @@
 #pragma once
 
+// The picture writers: Maze::saveMonochrome and Maze::saveColour, declared with the grid, are
+// defined in this folder, with writeByte and the palettes. They build on the grid alone, only
+// read it, and write each position's cell code unchanged as its pixel's palette index.
+
 #include <cstdint>
 
 namespace laby {

@@ -1,10 +1,14 @@
 #pragma once
 
+// The grid every subsystem works on, and what they all share: the Maze with its cell codes
+// (maze/cell.h), the results of its operations (maze/result.h) and the size rule
+// (maze/size_rule.h). The grid depends on the platform layer alone; generation, solving and the
+// picture writers build on it, each defining its own Maze operations in its own folder.
+
 #include <cstdint>
 #include <memory>
 
 #include "maze/cell.h"
-#include "maze/zone_map.h"
 #include "platform/large_block.h"
 
 namespace laby {
@@ -13,6 +17,7 @@ class Console;
 class AttemptQueue;
 struct GenerationMarks;
 class ZoneGrid;
+class ZoneMap;
 
 // The grid every part of the program works on: width × height positions, one cell code
 // per position, stored row-major. Position (x, y), x counting columns from the left and y

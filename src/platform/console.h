@@ -1,5 +1,11 @@
 #pragma once
 
+// The platform layer, below everything else: what the program needs of the system it runs on,
+// the same on Linux and Windows. The Windows C runtime's random generator (random.h), the
+// console (this file), the interpreter's pause (pause.h), and the large zeroed memory blocks
+// (large_block.h) and prefetch instruction (prefetch.h) that generation uses. It includes
+// nothing of the program's own.
+
 #include <array>
 #include <chrono>
 #include <cstddef>

@@ -1,14 +1,14 @@
-#include "maze/generation.h"
+#include "generation/generation.h"
 
-#include "maze/attempt_queue.h"
-#include "maze/coordinate_draw.h"
-#include "maze/generation_marks.h"
+#include "generation/attempt_queue.h"
+#include "generation/coordinate_draw.h"
+#include "generation/generation_marks.h"
+#include "generation/pillar_sides.h"
+#include "generation/position_set.h"
+#include "generation/zone_grid.h"
 #include "maze/maze.h"
-#include "maze/pillar_sides.h"
-#include "maze/position_set.h"
 #include "maze/result.h"
 #include "maze/size_rule.h"
-#include "maze/zone_grid.h"
 #include "platform/console.h"
 
 namespace laby {

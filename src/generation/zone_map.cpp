@@ -1,4 +1,4 @@
-#include "maze/zone_map.h"
+#include "generation/zone_map.h"
 
 #include "platform/large_block.h"
 

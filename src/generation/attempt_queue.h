@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "maze/coordinate_draw.h"
-#include "maze/generation_marks.h"
+#include "generation/coordinate_draw.h"
+#include "generation/generation_marks.h"
+#include "generation/pillar_sides.h"
+#include "generation/position_set.h"
+#include "generation/zone_grid.h"
+#include "generation/zone_map.h"
 #include "maze/maze.h"
-#include "maze/pillar_sides.h"
-#include "maze/position_set.h"
-#include "maze/zone_grid.h"
-#include "maze/zone_map.h"
 #include "platform/random.h"
 
 namespace laby {

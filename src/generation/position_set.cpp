@@ -1,4 +1,4 @@
-#include "maze/position_set.h"
+#include "generation/position_set.h"
 
 #include "platform/large_block.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "maze/coordinate_draw.h"
+#include "generation/coordinate_draw.h"
 
 namespace laby::bench {
 namespace {

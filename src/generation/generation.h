@@ -1,5 +1,12 @@
 #pragma once
 
+// The generation engine: Maze::prepareLattice, Maze::generate and Maze::removeRandomWall,
+// declared with the grid, are defined in this folder, with the aids they alone use (the zone
+// registry, the zone grid, the settled set, the pillar sides, the coordinate draws and the
+// attempt queue). It builds on the grid and the platform's generator; a generated grid holds
+// CELL_OPEN and CELL_WALL only, forming a perfect maze, and the generator is left where the
+// attempts made one after another would have left it.
+
 #include <cstdint>
 
 namespace laby {

@@ -1,6 +1,6 @@
-#include "maze/zone_grid.h"
+#include "generation/zone_grid.h"
 
-#include "maze/zone_map.h"
+#include "generation/zone_map.h"
 
 namespace laby {
 

@@ -1,9 +1,9 @@
-#include "maze/generation.h"
+#include "generation/generation.h"
 
-#include "maze/attempt_queue.h"
-#include "maze/coordinate_draw.h"
-#include "maze/generation_marks.h"
-#include "maze/zone_grid.h"
+#include "generation/attempt_queue.h"
+#include "generation/coordinate_draw.h"
+#include "generation/generation_marks.h"
+#include "generation/zone_grid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+#include "solver/solver.h"
+
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -57,8 +59,8 @@ bool searchPath(const Maze& maze, uint8_t* visited, int32_t start, int32_t goal,
 
 int32_t Maze::solve() {
   if (!isValidSize(width, height) || !cells) return RESULT_BAD_SIZE;
-  const int32_t start = width + 1;
-  const int32_t goal = width * (height - 1) - 2;
+  const int32_t start = pathStart(width);
+  const int32_t goal = pathGoal(width, height);
   if (cells[static_cast<size_t>(start)] != CELL_OPEN) return RESULT_BLOCKED_END;
   if (cells[static_cast<size_t>(goal)] != CELL_OPEN) return RESULT_BLOCKED_END;
   // Such a grid never comes from generation; refusing it keeps every step inside the grid.

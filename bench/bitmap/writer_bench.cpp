@@ -1,5 +1,4 @@
-// The writers and the progress output, both writing to /dev/null so that only the program's
-// own cost shows.
+// The two picture writers, writing to /dev/null so that only the program's own cost shows.
 
 #include <benchmark/benchmark.h>
 
@@ -29,19 +28,8 @@ void BM_SaveColour(benchmark::State& state) {
   reportPositions(state, int64_t{size} * size);
 }
 
-// The progress lines of one 2001 x 2001 generation: a million of them, counting down.
-void BM_ProgressLines(benchmark::State& state) {
-  const auto lines = static_cast<int32_t>(state.range(0));
-  NullConsole output;
-  for (auto _ : state) {
-    for (int32_t zones = lines + 1; zones >= 2; --zones) output.console().progress(zones);
-  }
-  state.SetItemsProcessed(state.iterations() * lines);
-}
-
 BENCHMARK(BM_SaveMonochrome)->Arg(2001)->Arg(4001)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveColour)->Arg(2001)->Arg(4001)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgressLines)->Arg(999999)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace laby::bench

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "maze/pillar_sides.h"
-#include "maze/position_set.h"
+#include "generation/pillar_sides.h"
+#include "generation/position_set.h"
 
 namespace laby {
 

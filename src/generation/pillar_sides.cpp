@@ -1,4 +1,4 @@
-#include "maze/pillar_sides.h"
+#include "generation/pillar_sides.h"
 
 #include "platform/large_block.h"
 
