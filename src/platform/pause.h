@@ -11,8 +11,10 @@ class Console;
 // same itself: it prints "Appuyez sur une touche pour continuer...", and when standard input
 // is a terminal it drops what was typed ahead and waits for a single key without echo; the
 // terminal's settings are restored on every path, also when a signal such as Ctrl-C ends
-// the program during the wait. When standard input is not a terminal it returns at once,
-// so that a script never hangs. Either way a line feed ends the prompt.
+// the program during the wait. Ctrl-Z restores them and suspends the program; once it is
+// continued the wait goes on for one key. Should the terminal refuse single-key mode, the
+// wait is for one line, as the terminal stands. When standard input is not a terminal it returns at
+// once, so that a script never hangs. Either way a line feed ends the prompt.
 void pauseForKey(Console& console);
 
 }  // namespace laby

@@ -1,6 +1,7 @@
 """The program on a real terminal, driven through tmux as a user would: the prompts show
 before each answer is typed, the pause waits for one key, and the terminal's settings are the
-same afterwards, also when the user presses Ctrl-C during the pause."""
+same afterwards, also when the user presses Ctrl-C during the pause, or suspends the program
+there with Ctrl-Z and brings it back with fg."""
 
 import os
 import shutil
@@ -49,8 +50,8 @@ class TerminalTest(unittest.TestCase):
         """Starts laby in the pane between two readings of the terminal's settings."""
         # The trap keeps the shell going when Ctrl-C ends the program, so that it records the
         # status; the program itself starts with the default action for the signal.
-        script = (f"trap 'true' INT; cd {self.directory} && stty -g > before && "
-                  f"{os.path.abspath(EXE)}; echo $? > status; stty -g > after")
+        script = (f"trap 'true' INT; cd {self.directory} && stty -a > before && "
+                  f"{os.path.abspath(EXE)}; echo $? > status; stty -a > after")
         self.tmux("send-keys", "-t", "t", script, "Enter")
 
     def written(self, name):
@@ -97,6 +98,30 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(self.status(), "130")
         self.settings_kept()
 
+    def test_ctrl_z_and_fg_during_the_pause_keep_waiting_for_one_key(self):
+        # The program is a job of its own, as when a user starts it: the shell sees it stop
+        # once it has put the terminal back, and fg answers its status.
+        self.tmux("send-keys", "-t", "t", f"cd {self.directory} && stty -a > before", "Enter")
+        self.wait_for(lambda: self.written("before") is not None, "the shell")
+        self.tmux("send-keys", "-t", "t", os.path.abspath(EXE), "Enter")
+        self.answer(21, 21)
+        self.wait_for(lambda: PAUSE_PROMPT in self.screen(), "the pause")
+        self.tmux("send-keys", "-t", "t", "C-z")
+        self.wait_for(lambda: "Stopped" in self.screen(), "the program to stop")
+        self.tmux("send-keys", "-t", "t", "fg", "Enter")
+        time.sleep(0.5)
+        # One key, with no Enter, ends the pause (the shell's prompt comes back), unechoed.
+        self.tmux("send-keys", "-t", "t", "-l", "k")
+        self.wait_for(self.shell_prompt_is_back, "the end of the run after one key")
+        self.assertNotIn("k", [line.strip() for line in self.screen().splitlines()])
+        self.tmux("send-keys", "-t", "t", "echo $? > status; stty -a > after", "Enter")
+        self.wait_for(lambda: self.status() is not None, "the shell")
+        self.assertEqual(self.status(), "0")
+        self.settings_kept()
+
+    def shell_prompt_is_back(self):
+        lines = [line for line in self.screen().splitlines() if line.strip()]
+        return bool(lines) and lines[-1].rstrip().endswith(("#", "$"))
 
 if __name__ == "__main__":
     unittest.main()
