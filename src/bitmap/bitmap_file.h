@@ -10,18 +10,21 @@ namespace laby {
 
 class Maze;
 
-// Results of the picture writers.
+// Results of the picture writers. A failure answers the errno of its cause, negated, so that
+// the run can tell the user why (saveFailureCause).
 constexpr int32_t SAVE_EMPTY = 0;    // width or height 0: no file opened, created or changed
 constexpr int32_t SAVE_WRITTEN = 1;  // the whole picture was written and the file closed
-constexpr int32_t SAVE_FAILED = -1;  // the file could not be opened, written or closed
+
+// The errno of the cause of a failed save (a negative result).
+constexpr int saveFailureCause(int32_t result) { return -result; }
 
 // The size of the BMP file and information headers, before the palette.
 constexpr uint32_t BITMAP_HEADER_BYTES = 54;
 
 // Writes the maze as an uncompressed bottom-up BMP picture with BITS_PER_PIXEL (1 or 4) bits
 // per position and the given palette of 2^BITS_PER_PIXEL entries, each cell code being its
-// pixel's palette index. Pixel data is streamed byte by byte through writeByte; nothing is
-// buffered but the headers and one pending byte.
+// pixel's palette index. Every byte of pixel data goes through writeByte, into the picture
+// file's own block; the headers and the palette go in as one block write.
 template <int BITS_PER_PIXEL>
 int32_t writeBitmap(const char* name, const Maze& maze, const uint8_t* palette);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "bitmap/bitmap_file.h"
 #include "bitmap/palette.h"
+#include "bitmap/picture_file.h"
 #include "maze/maze.h"
 #include "support/maze_text.h"
 #include "support/temp_dir.h"
@@ -27,6 +30,12 @@ Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes all;
   for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
+}
+
+// The 4-byte little-endian field at `offset`.
+uint32_t field32(const Bytes& file, size_t offset) {
+  return uint32_t{file.at(offset)} | uint32_t{file.at(offset + 1)} << 8 |
+         uint32_t{file.at(offset + 2)} << 16 | uint32_t{file.at(offset + 3)} << 24;
 }
 
 const Bytes DEFAULT_PALETTE_BYTES(&DEFAULT_PALETTE[0][0], &DEFAULT_PALETTE[0][0] + 64);
@@ -86,10 +95,10 @@ TEST(BitmapWriterTest, RowsArePaddedWithZeroBytesToFourBytes) {
     const Bytes colour = readBytes("c.bmp");
     ASSERT_EQ(mono.size(), 62 + c.monoData + c.monoZeros);
     ASSERT_EQ(colour.size(), 118 + c.colourData + c.colourZeros);
-    EXPECT_EQ(mono[2], mono.size());  // bfSize
-    EXPECT_EQ(colour[2], colour.size());
-    EXPECT_EQ(mono[34], c.monoData + c.monoZeros);  // biSizeImage
-    EXPECT_EQ(colour[34], c.colourData + c.colourZeros);
+    EXPECT_EQ(field32(mono, 2), mono.size());  // bfSize
+    EXPECT_EQ(field32(colour, 2), colour.size());
+    EXPECT_EQ(field32(mono, 34), c.monoData + c.monoZeros);  // biSizeImage
+    EXPECT_EQ(field32(colour, 34), c.colourData + c.colourZeros);
     // The last data byte holds the row's last positions; only zero bytes follow.
     EXPECT_NE(mono[62 + c.monoData - 1], 0);
     EXPECT_NE(colour[118 + c.colourData - 1], 0);
@@ -160,16 +169,83 @@ TEST(BitmapWriterTest, ReplacesAnExistingFileWhole) {
   EXPECT_EQ(std::filesystem::file_size("sol.bmp"), 130u);
 }
 
-TEST(BitmapWriterTest, ReportsAFileThatCannotBeWritten) {
+// The picture of `maze` as the file format defines it, position by position.
+Bytes referencePicture(const Maze& maze, int bitsPerPixel, const uint8_t* palette) {
+  const auto width = static_cast<size_t>(maze.width);
+  const size_t rowBytes = (width * static_cast<size_t>(bitsPerPixel) + 31) / 32 * 4;
+  const size_t paletteBytes = size_t{4} << bitsPerPixel;
+  const size_t offset = 54 + paletteBytes;
+  Bytes file(offset + rowBytes * static_cast<size_t>(maze.height), 0);
+  auto put32 = [&file](size_t at, size_t value) {
+    for (size_t i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, file.size());
+  put32(10, offset);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, static_cast<size_t>(maze.height));
+  file[26] = 1;
+  file[28] = static_cast<uint8_t>(bitsPerPixel);
+  put32(34, file.size() - offset);
+  std::copy(palette, palette + paletteBytes, file.begin() + 54);
+  for (int32_t y = 0; y < maze.height; ++y) {
+    const size_t row = offset + static_cast<size_t>(maze.height - 1 - y) * rowBytes;
+    for (size_t x = 0; x < width; ++x) {
+      const size_t bit = x * static_cast<size_t>(bitsPerPixel);
+      const uint8_t code = maze.cells[static_cast<size_t>(maze.index(static_cast<int32_t>(x), y))];
+      file[row + bit / 8] |= static_cast<uint8_t>(code << (8 - bitsPerPixel - bit % 8));
+    }
+  }
+  return file;
+}
+
+// A grid of pseudo-random codes below `codes`.
+std::unique_ptr<Maze> noiseGrid(int32_t width, int32_t height, uint8_t codes) {
+  auto maze = std::make_unique<Maze>(width, height);
+  uint32_t state = 12345;
+  for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(height); ++i) {
+    state = state * 1103515245u + 12345u;
+    maze->cells[i] = static_cast<uint8_t>((state >> 16) % codes);
+  }
+  return maze;
+}
+
+TEST(BitmapWriterTest, LargePicturesMatchTheFormatPositionByPosition) {
+  // Sizes that need three bytes in every size field, a width beyond 65535, and pictures of
+  // more than one block of the picture file.
+  TempDir dir;
+  for (const auto& [width, height] : {std::pair{70001, 31}, std::pair{3001, 1001}}) {
+    SCOPED_TRACE(width);
+    const auto walls = noiseGrid(width, height, 2);
+    ASSERT_EQ(walls->saveMonochrome("m.bmp"), SAVE_WRITTEN);
+    const Bytes mono = readBytes("m.bmp");
+    EXPECT_GT(field32(mono, 2), 0xFFFFu);
+    EXPECT_EQ(mono, referencePicture(*walls, 1, &MONOCHROME_PALETTE[0][0]));
+
+    const auto solved = noiseGrid(width, height, 3);
+    ASSERT_EQ(solved->saveColour("c.bmp", nullptr), SAVE_WRITTEN);
+    const Bytes colour = readBytes("c.bmp");
+    EXPECT_GT(colour.size(), PictureFile::BLOCK_BYTES);
+    EXPECT_EQ(colour, referencePicture(*solved, 4, &DEFAULT_PALETTE[0][0]));
+  }
+}
+
+TEST(BitmapWriterTest, ReportsWhyAFileCannotBeWritten) {
   TempDir dir;
   std::filesystem::create_directory("nosol.bmp");
   const auto maze = mazeFromText({"###", "#.#", "###"});
-  EXPECT_EQ(maze->saveMonochrome("nosol.bmp"), SAVE_FAILED);
-  EXPECT_EQ(maze->saveColour("nosol.bmp", nullptr), SAVE_FAILED);
-  if (std::filesystem::exists("/dev/full")) {
-    EXPECT_EQ(maze->saveMonochrome("/dev/full"), SAVE_FAILED);
-    EXPECT_EQ(maze->saveColour("/dev/full", nullptr), SAVE_FAILED);
-  }
+  EXPECT_EQ(saveFailureCause(maze->saveMonochrome("nosol.bmp")), EISDIR);
+  EXPECT_EQ(saveFailureCause(maze->saveColour("nosol.bmp", nullptr)), EISDIR);
+  EXPECT_EQ(saveFailureCause(maze->saveMonochrome("missing/nosol.bmp")), ENOENT);
+}
+
+TEST(BitmapWriterTest, ReportsAFullDevice) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  const auto maze = mazeFromText({"###", "#.#", "###"});
+  EXPECT_EQ(saveFailureCause(maze->saveMonochrome("/dev/full")), ENOSPC);
+  EXPECT_EQ(saveFailureCause(maze->saveColour("/dev/full", nullptr)), ENOSPC);
 }
 
 }  // namespace
