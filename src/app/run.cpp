@@ -4,6 +4,9 @@
 #include <string_view>
 
 #include "app/answer_reader.h"
+#include "app/error_text.h"
+#include "bitmap/bitmap_file.h"
+#include "generation/generation.h"
 #include "maze/maze.h"
 #include "maze/result.h"
 #include "platform/console.h"
@@ -53,10 +56,11 @@ std::string_view generationFailure(int32_t result) {
   }
 }
 
-// Tells the user on `errors` when a picture could not be written. True when it was.
+// Tells the user on `errors` when a picture could not be written, and why. True when it was.
 bool checkSaved(int32_t result, const char* name, std::FILE* errors) {
   if (result >= 0) return true;
-  const std::string text = std::string("Impossible d'ecrire ") + name + "\n";
+  const std::string text = std::string("Impossible d'ecrire ") + name + " : " +
+                           writeFailureText(saveFailureCause(result)) + "\n";
   std::fputs(text.c_str(), errors);
   std::fflush(errors);
   return false;
@@ -80,6 +84,14 @@ int32_t runLaby(std::FILE* input, Console& console, std::FILE* errors, uint32_t 
   const int32_t width = askDimension(input, console, WIDTH_PROMPT);
   const int32_t height = askDimension(input, console, HEIGHT_PROMPT);
   if (consoleLost(console, errors)) return EXIT_FAILED;
+  // A size generation refuses is told apart before the grid obtains any storage: the dialogue
+  // is the same, but a refused answer never costs memory.
+  const int32_t refused = refuseSize(width, height);
+  if (refused != RESULT_OK) {
+    console.message(GENERATING);
+    console.message(generationFailure(refused));
+    return EXIT_FAILED;
+  }
   Maze maze(width, height);
 
   console.message(GENERATING);

@@ -25,15 +25,21 @@ bool settlePassages(const Maze& maze, PositionSet& settled) {
   return true;
 }
 
-int32_t Maze::generate(Console& console) {
+int32_t refuseSize(int32_t width, int32_t height) {
+  if (!isValidSize(width, height)) return RESULT_BAD_SIZE;
+  if (int64_t{width} * height > MAX_POSITIONS) return RESULT_TOO_LARGE;
   // With more interior positions than attempts in a cycle of the draws, some positions can
-  // never be drawn (every size with both interiors wider than one value spans): refused before
-  // anything is laid or obtained.
+  // never be drawn.
   const int64_t interior = (int64_t{width} - 2) * (int64_t{height} - 2);
+  if (static_cast<uint64_t>(interior) > drawCycle(width, height)) return RESULT_TOO_LARGE;
+  return RESULT_OK;
+}
+
+int32_t Maze::generate(Console& console) {
+  // Refused before anything is laid or obtained; prepareLattice tells the rest apart.
+  const int32_t refused = refuseSize(width, height);
+  if (refused == RESULT_TOO_LARGE) return refused;
   const uint64_t cycle = drawCycle(width, height);
-  if (isValidSize(width, height) && static_cast<uint64_t>(interior) > cycle) {
-    return RESULT_TOO_LARGE;
-  }
   const int32_t lattice = prepareLattice();
   if (lattice != RESULT_OK) return lattice;
 

@@ -23,6 +23,12 @@ constexpr int32_t NEIGHBOUR_RIGHT = 1;
 constexpr int32_t NEIGHBOUR_UP = 2;
 constexpr int32_t NEIGHBOUR_DOWN = 3;
 
+// Whether generation can take a grid `width` positions wide and `height` high, before any
+// storage is obtained for it: RESULT_OK, RESULT_BAD_SIZE for a size that breaks the size rule,
+// RESULT_TOO_LARGE for more positions than a position index can number or than the draws can
+// reach in a cycle (both interiors wider than one value spans).
+int32_t refuseSize(int32_t width, int32_t height);
+
 // Obtains `settled` for the maze's positions with every passage of the lattice in it.
 // False when the storage cannot be had.
 bool settlePassages(const Maze& maze, PositionSet& settled);

@@ -27,7 +27,8 @@ class ZoneMap;
 // the Maze alone owns its cells, which is why it can be neither copied nor assigned. The
 // dimensions and the storage are fixed at construction. Construction tests nothing and never
 // fails: a size without usable storage (a negative product, more than MAX_POSITIONS
-// positions, storage refused) leaves cells null, and the operations report it.
+// positions, storage refused) leaves cells null, and the operations report it. The run checks
+// the size before it makes its Maze, so that a size generation refuses obtains nothing.
 class Maze {
  public:
   Maze(int32_t width, int32_t height);
@@ -62,8 +63,9 @@ class Maze {
   int32_t solve();
 
   // Write the grid as a BMP picture with one bit (two colours) or four bits (sixteen colours)
-  // per position. 0 when width or height is 0 (no file touched), SAVE_WRITTEN once the file
-  // is complete, SAVE_FAILED when it could not be opened, written or closed.
+  // per position. 0 when width or height is 0 (no file touched), a positive number once the
+  // file is complete, a negative one when it could not be opened, written or closed
+  // (bitmap/bitmap_file.h tells the cause).
   int32_t saveMonochrome(const char* name) const;
   // palette: 16 entries of blue, green, red, reserved; null for DEFAULT_PALETTE.
   int32_t saveColour(const char* name, const uint8_t* palette) const;

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <new>
 
-#ifdef __linux__
+#if defined(__linux__)
 #include <sys/mman.h>
+#elif defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace laby {
@@ -40,6 +42,21 @@ void* obtainLargeBytes(size_t bytes, LargeBlockRelease& release) {
 
 void LargeBlockRelease::operator()(void* block) const {
   if (block != nullptr) munmap(mapping_, mappingBytes_);
+}
+
+#elif defined(_WIN32)
+
+void* obtainLargeBytes(size_t bytes, LargeBlockRelease& release) {
+  // Committed pages are zeroed by the system when first touched, so obtaining a block costs
+  // nothing until it is used, as with a fresh mapping on Linux.
+  void* block =
+      VirtualAlloc(nullptr, bytes == 0 ? 1 : bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  release = LargeBlockRelease(block, 0);
+  return block;
+}
+
+void LargeBlockRelease::operator()(void* block) const {
+  if (block != nullptr) VirtualFree(mapping_, 0, MEM_RELEASE);
 }
 
 #else

@@ -84,22 +84,17 @@ TEST(RunTest, RefusedSizesEndAfterGeneration) {
 }
 
 TEST(RunTest, SameSeedGivesSamePictures) {
-  std::string first[2];
-  std::string second[2];
-  {
+  std::string pictures[2][2];
+  for (std::string(&run)[2] : pictures) {
     TempDir dir;
-    runWith("31 21", 777);
-    first[0] = testing::readFile("nosol.bmp");
-    first[1] = testing::readFile("sol.bmp");
+    ASSERT_EQ(runWith("31 21", 777).status, EXIT_OK);
+    run[0] = testing::readFile("nosol.bmp");
+    run[1] = testing::readFile("sol.bmp");
+    ASSERT_EQ(run[0].size(), 62u + 21 * 4);
+    ASSERT_EQ(run[1].size(), 118u + 21 * 16);
   }
-  {
-    TempDir dir;
-    runWith("31 21", 777);
-    second[0] = testing::readFile("nosol.bmp");
-    second[1] = testing::readFile("sol.bmp");
-  }
-  EXPECT_EQ(first[0], second[0]);
-  EXPECT_EQ(first[1], second[1]);
+  EXPECT_EQ(pictures[0][0], pictures[1][0]);
+  EXPECT_EQ(pictures[0][1], pictures[1][1]);
 }
 
 TEST(RunTest, PictureThatCannotBeWrittenFailsTheRunButNotTheOther) {
@@ -108,7 +103,7 @@ TEST(RunTest, PictureThatCannotBeWrittenFailsTheRunButNotTheOther) {
     std::filesystem::create_directory("nosol.bmp");
     const RunOutcome run = runWith("5 5");
     EXPECT_EQ(run.status, EXIT_FAILED);
-    EXPECT_EQ(run.errors, "Impossible d'ecrire nosol.bmp\n");
+    EXPECT_EQ(run.errors, "Impossible d'ecrire nosol.bmp : un dossier porte ce nom\n");
     EXPECT_EQ(run.pauses, 1);
     EXPECT_EQ(std::filesystem::file_size("sol.bmp"), 138u);
   }
@@ -117,7 +112,7 @@ TEST(RunTest, PictureThatCannotBeWrittenFailsTheRunButNotTheOther) {
     std::filesystem::create_directory("sol.bmp");
     const RunOutcome run = runWith("5 5");
     EXPECT_EQ(run.status, EXIT_FAILED);
-    EXPECT_EQ(run.errors, "Impossible d'ecrire sol.bmp\n");
+    EXPECT_EQ(run.errors, "Impossible d'ecrire sol.bmp : un dossier porte ce nom\n");
     EXPECT_EQ(std::filesystem::file_size("nosol.bmp"), 82u);
     EXPECT_NE(run.output.find("Ok...\n"), std::string::npos);
   }
