@@ -10,8 +10,11 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 EXE = os.environ.get("LABY_EXE", "")
-# A command that runs the executable for us, such as "wine" for the Windows build.
+# A command that runs the executable for us: "wine" for the Windows build, "qemu-aarch64" for
+# the ARM build.
 RUNNER = shlex.split(os.environ.get("LABY_RUNNER", ""))
+# The Windows build, whose pause is the command interpreter's.
+WINDOWS = os.environ.get("LABY_PLATFORM") == "windows"
 # Line ends as the platform's console writes them: "\r\n" for the Windows build.
 NEWLINE = os.environ.get("LABY_NEWLINE", "\n").encode().decode("unicode_escape").encode()
 
@@ -56,15 +59,16 @@ class Outcome:
 
 
 def run_laby(answers, directory=None, frozen_clock=None, prepare=None, timeout=600, limit=None,
-             wrapper=None):
+             wrapper=None, exe=None):
     """Runs laby with `answers` on standard input (bytes or str, None for no input at all)."""
-    if not EXE:
+    exe = exe or EXE
+    if not exe:
         raise RuntimeError("LABY_EXE must name the laby executable")
     if directory is None:
         directory = Path(tempfile.mkdtemp(prefix="laby-e2e-"))
     if prepare is not None:
         prepare(directory)
-    command = RUNNER + [os.path.abspath(EXE)]
+    command = RUNNER + [os.path.abspath(exe)]
     if wrapper is not None:
         command = list(wrapper) + command
     if frozen_clock is not None:
@@ -87,7 +91,7 @@ def linux_dialogue(stdout):
     prompt is the interpreter's."""
     text = stdout.replace(NEWLINE, b"\n") if NEWLINE != b"\n" else stdout
     done = b"Ok...\n"
-    if RUNNER and done in text:
+    if WINDOWS and done in text:
         text = text[: text.rindex(done) + len(done)] + PAUSE.encode()
     return text
 
@@ -97,7 +101,7 @@ class LabyTestCase(unittest.TestCase):
 
     def assertDialogue(self, outcome, expected):
         """The exact dialogue; on Windows the pause prompt is the interpreter's own."""
-        if RUNNER and expected.endswith(PAUSE):
+        if WINDOWS and expected.endswith(PAUSE):
             shown = outcome.stdout
             before = console_bytes(expected[: -len(PAUSE)])
             self.assertEqual(shown[: len(before)], before)

@@ -4,14 +4,15 @@ edges of what the program accepts, and standard output that goes away."""
 import os
 import shutil
 import subprocess
+import tempfile
 import unittest
+from pathlib import Path
 
-from laby_run import (EXE, OPENING, PAUSE, RUNNER, LabyTestCase, complete_dialogue,
+from laby_run import (EXE, OPENING, PAUSE, RUNNER, WINDOWS, LabyTestCase, complete_dialogue,
                       console_bytes, linux_dialogue, progress)
 from pictures import decode
 
 SANITIZED = os.environ.get("LABY_SANITIZED") == "1"
-WINDOWS = bool(RUNNER)
 
 
 def bitmap_size(width, height, bits):
@@ -19,32 +20,54 @@ def bitmap_size(width, height, bits):
     return (62 if bits == 1 else 118) + row * height
 
 
+# How each way of making a picture unwritable is told, after the file's name.
+DIRECTORY_CAUSE = "permission refusee" if WINDOWS else "un dossier porte ce nom"
+FULL_CAUSE = "disque plein"
+
+
 class PictureFailureTest(LabyTestCase):
-    def test_a_picture_that_cannot_be_written_fails_the_run_but_not_the_other(self):
-        cases = [("nosol.bmp", "directory"), ("nosol.bmp", "full"),
-                 ("sol.bmp", "directory"), ("sol.bmp", "full")]
-        for failing, how in cases:
-            if how == "full" and (WINDOWS or not os.path.exists("/dev/full")):
-                continue
+    def check_one_picture_fails(self, how, cause):
+        for failing in ["nosol.bmp", "sol.bmp"]:
             written = "sol.bmp" if failing == "nosol.bmp" else "nosol.bmp"
-
-            def prepare(directory, failing=failing, how=how):
-                if how == "directory":
-                    (directory / failing).mkdir()
-                else:
-                    (directory / failing).symlink_to("/dev/full")
-
-            with self.subTest(failing=failing, how=how):
-                outcome = self.run_laby("9\n9\n", prepare=prepare)
+            with self.subTest(failing=failing):
+                outcome = self.run_laby("9\n9\n", prepare=lambda d, f=failing: how(d / f))
                 self.assertDialogue(outcome, complete_dialogue(9, 9))
-                self.assertEqual(outcome.stderr, console_bytes(f"Impossible d'ecrire {failing}\n"))
+                self.assertEqual(outcome.stderr,
+                                 console_bytes(f"Impossible d'ecrire {failing} : {cause}\n"))
                 self.assertEqual(outcome.status, 255)
                 self.assertEqual(len(outcome.file(written)), bitmap_size(9, 9, 1 if written == "nosol.bmp" else 4))
                 decode(outcome.file(written))
 
+    def test_a_directory_in_the_way_fails_the_run_but_not_the_other_picture(self):
+        self.check_one_picture_fails(lambda path: path.mkdir(), DIRECTORY_CAUSE)
 
-@unittest.skipIf(SANITIZED or WINDOWS or not shutil.which("prlimit"),
-                 "needs prlimit and a build without sanitizers")
+    @unittest.skipIf(WINDOWS or not os.path.exists("/dev/full"),
+                     "needs /dev/full, which the Windows build cannot open")
+    def test_a_full_disk_fails_the_run_but_not_the_other_picture(self):
+        self.check_one_picture_fails(lambda path: path.symlink_to("/dev/full"), FULL_CAUSE)
+
+    @unittest.skipIf(WINDOWS, "folder permissions of Linux")
+    def test_a_folder_without_write_permission_is_told(self):
+        # Permissions do not bind root, so root runs the program as nobody, from a copy that
+        # nobody may run.
+        wrapper = None
+        if os.geteuid() == 0:
+            self.assertIsNotNone(shutil.which("setpriv"), "setpriv (util-linux)")
+            wrapper = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
+        copy = Path(tempfile.mkdtemp(prefix="laby-exe-"))
+        self.addCleanup(shutil.rmtree, copy, True)
+        copy.chmod(0o755)
+        shutil.copy(EXE, copy / "laby")
+        outcome = self.run_laby("5 5\n", prepare=lambda d: d.chmod(0o555), wrapper=wrapper,
+                                exe=copy / "laby")
+        outcome.directory.chmod(0o755)
+        self.assertEqual(outcome.stderr, b"Impossible d'ecrire nosol.bmp : permission refusee\n"
+                                         b"Impossible d'ecrire sol.bmp : permission refusee\n")
+        self.assertEqual(outcome.status, 255)
+
+
+@unittest.skipIf(SANITIZED or RUNNER, "the memory limit of a native build without sanitizers: "
+                 "an emulator or the sanitizers need memory of their own")
 class MemoryLimitTest(LabyTestCase):
     def test_a_maze_larger_than_the_memory_allowed_is_refused(self):
         # Within 300 MB: 20001 x 20001, the grid itself (400 MB) does not fit; 15001 x 15001,
@@ -81,7 +104,7 @@ class EdgeSizeTest(LabyTestCase):
         self.assertEqual(len(outcome.file("sol.bmp")), bitmap_size(3, 3333335, 4))
 
 
-@unittest.skipIf(WINDOWS, "shell redirections of the build's own platform")
+@unittest.skipIf(RUNNER, "the shell runs the executable itself, which needs a native build")
 class LostOutputTest(LabyTestCase):
     def shell(self, directory, script, answers):
         return subprocess.run(["bash", "-c", script, "laby", os.path.abspath(EXE)],
@@ -96,16 +119,15 @@ class LostOutputTest(LabyTestCase):
         self.assertEqual(sorted(p.name for p in outcome.directory.iterdir()), [])
 
     def test_a_reader_that_goes_away_ends_the_run_without_a_broken_picture(self):
+        # The reader leaves during generation; the run stops at its next step, before it
+        # begins a picture, so there is none at all, and certainly no half-written one.
         outcome = self.run_laby(None)
         completed = self.shell(outcome.directory,
                                '"$1" | head -c 10 >/dev/null; echo "${PIPESTATUS[0]}" >&2',
                                "2001 2001\n")
         self.assertEqual(completed.stderr.splitlines()[-1], b"255")
         self.assertIn(b"Impossible d'ecrire sur la sortie standard", completed.stderr)
-        for name, bits in [("nosol.bmp", 1), ("sol.bmp", 4)]:
-            path = outcome.directory / name
-            if path.exists():
-                self.assertEqual(path.stat().st_size, bitmap_size(2001, 2001, bits))
+        self.assertEqual(sorted(p.name for p in outcome.directory.iterdir()), [])
 
 
 if __name__ == "__main__":

@@ -268,15 +268,26 @@ TEST(GenerationTest, EveryMazeIsPerfect) {
 }
 
 TEST(CoordinateDrawTest, ModuloOfOneValueIsExactForEveryNarrowInterior) {
-  for (const int32_t interior : {1, 2, 3, 7, 999, 1999, 3999, 32765, 32767, SINGLE_DRAW_SPAN}) {
+  // Every value against every interior that one value spans: about a billion cases.
+  for (int32_t interior = 1; interior <= SINGLE_DRAW_SPAN; ++interior) {
     const CoordinateDraw draw(interior);
+    int32_t mismatches = 0;
     for (int32_t value = 0; value <= RANDOM_MAX; ++value) {
-      // Seeding so that the next value is `value` is not possible directly; instead compare
-      // with the value the generator gives.
-      seedRandom(static_cast<uint32_t>(value) * 2654435761u);
+      mismatches += draw.fromValue(value) != value % interior + 1;
+    }
+    ASSERT_EQ(mismatches, 0) << interior;
+  }
+}
+
+TEST(CoordinateDrawTest, NarrowDrawTakesTheGeneratorsNextValue) {
+  for (const int32_t interior : {1, 2, 999, 32767, SINGLE_DRAW_SPAN}) {
+    seedRandom(31337);
+    const CoordinateDraw draw(interior);
+    for (int i = 0; i < 1000; ++i) {
+      uint32_t state = random_state::state;
       const int32_t expected = drawRandom() % interior + 1;
-      seedRandom(static_cast<uint32_t>(value) * 2654435761u);
-      ASSERT_EQ(draw.next(), expected) << interior;
+      ASSERT_EQ(draw.next(state), expected) << interior;
+      ASSERT_EQ(state, random_state::state);
     }
   }
 }

@@ -19,12 +19,13 @@ TEST(RandomTest, ReproducesTheWindowsRuntimeSequence) {
   EXPECT_EQ(firstValues(12345, 2), (std::vector<int32_t>{7584, 19164}));
 }
 
-TEST(RandomTest, SeedingRestartsTheSequenceAndValuesStayIn15Bits) {
-  const std::vector<int32_t> first = firstValues(4294967295u, 10000);
-  EXPECT_EQ(firstValues(4294967295u, 10000), first);
-  for (const int32_t value : first) {
-    ASSERT_GE(value, 0);
-    ASSERT_LE(value, RANDOM_MAX);
+TEST(RandomTest, StepsCombineIntoTheDoubleStep) {
+  // Generation draws x and y as two sequences of every other value with the double step.
+  uint32_t state = 987654321u;
+  for (int i = 0; i < 1000; ++i) {
+    const uint32_t twice = nextRandomState(nextRandomState(state));
+    ASSERT_EQ(state * RANDOM_DOUBLE_MULTIPLIER + RANDOM_DOUBLE_INCREMENT, twice);
+    state = twice;
   }
 }
 
