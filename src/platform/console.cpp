@@ -17,6 +17,18 @@ namespace {
 // Reading the clock for every progress line would cost more than the line itself.
 constexpr uint32_t PROGRESS_LINES_PER_CLOCK_CHECK = 64;
 
+// The number of characters of a number as printf's %d writes it.
+int32_t printedLength(int32_t value) {
+  int64_t rest = value;
+  int32_t length = 1;
+  if (rest < 0) {
+    ++length;
+    rest = -rest;
+  }
+  for (; rest >= 10; rest /= 10) ++length;
+  return length;
+}
+
 }  // namespace
 
 Console::Console(std::FILE* stream, bool interactive)
@@ -26,8 +38,32 @@ Console::~Console() { flush(); }
 
 void Console::message(std::string_view text) {
   writeHeldLines();
+  writeLatestLine();
+  progressShown_ = false;
   append(text.data(), text.size());
   if (interactive_) flush();
+}
+
+void Console::progressOnTerminal(int32_t zones) {
+  if (!progressShown_) {
+    progressShown_ = true;
+    writeProgressLine(zones);
+    flush();
+    return;
+  }
+  // A shorter line leaves the end of the one before on the screen: that one must have gone out.
+  if (latestHeld_ && printedLength(zones) < printedLength(latestZones_)) writeLatestLine();
+  latestZones_ = zones;
+  latestHeld_ = true;
+  if (++progressSinceClockCheck_ < PROGRESS_LINES_PER_CLOCK_CHECK) return;
+  progressSinceClockCheck_ = 0;
+  if (std::chrono::steady_clock::now() - lastFlush_ >= PROGRESS_FLUSH_INTERVAL) flush();
+}
+
+void Console::writeLatestLine() {
+  if (!latestHeld_) return;
+  latestHeld_ = false;
+  writeProgressLine(latestZones_);
 }
 
 void Console::startHeldLines(int32_t zones) {
@@ -98,14 +134,9 @@ void Console::drain() {
   used_ = 0;
 }
 
-void Console::flushProgressIfDue() {
-  if (++progressSinceClockCheck_ < PROGRESS_LINES_PER_CLOCK_CHECK) return;
-  progressSinceClockCheck_ = 0;
-  if (std::chrono::steady_clock::now() - lastFlush_ >= PROGRESS_FLUSH_INTERVAL) flush();
-}
-
 void Console::flush() {
   writeHeldLines();
+  writeLatestLine();
   drain();
   if (std::fflush(stream_) != 0) failed_ = true;
   lastFlush_ = std::chrono::steady_clock::now();

@@ -19,14 +19,23 @@ namespace laby {
 // generation go through one Console, which gathers them in a buffer of its own and decides
 // when they go out to the stream.
 //
-// On an interactive console each message is flushed as soon as it is written, so a prompt
-// shows before the program waits and the user sees where the run is. Progress lines come by
-// the million on large mazes, so while they are written the flush is throttled to one every
-// PROGRESS_FLUSH_INTERVAL; the bytes written are the same either way. A run of progress
-// lines counting down one at a time is only counted as it comes, and laid out in the buffer
-// together, at most PROGRESS_LINES_HELD later and always before anything written after it. When the
-// stream is not interactive (a file or a pipe), output goes out when the buffer is full and
-// wherever the program flushes: before each read of an answer, and at the end.
+// When the stream is not interactive (a file or a pipe), every byte goes out, in order: when
+// the buffer is full and wherever the program flushes (before each read of an answer, and at
+// the end). A run of progress lines counting down one at a time is only counted as it comes,
+// and laid out in the buffer together, at most PROGRESS_LINES_HELD later and always before
+// anything written after it.
+//
+// On an interactive console (a terminal) each message is flushed as soon as it is written, so a
+// prompt shows before the program waits. Progress lines come by the million on large mazes,
+// each written over the one before, far faster than anyone can read them or a terminal can
+// show them; there the Console leaves out lines the terminal would overwrite at once, while
+// what the terminal shows, whenever it is updated, is exactly what it would show had every line
+// been written:
+// - the first progress line after a message goes out at once;
+// - the latest one always goes out before any other message, any flush, and the end;
+// - whenever the number of digits falls, the last line with more digits goes out first, so
+//   that the blanks of the shorter lines clear exactly the same columns;
+// - otherwise the latest line goes out once every PROGRESS_FLUSH_INTERVAL.
 //
 // The Console does not own the stream.
 class Console {
@@ -46,13 +55,13 @@ class Console {
 
   // Writes the progress line "Zones : <zones>       \r".
   void progress(int32_t zones) {
+    if (interactive_) return progressOnTerminal(zones);
     if (heldLines_ != 0 && zones == nextHeld_ && heldLines_ < PROGRESS_LINES_HELD) {
       ++heldLines_;
       --nextHeld_;
     } else {
       startHeldLines(zones);
     }
-    if (interactive_) flushProgressIfDue();
   }
 
   // Pushes everything written so far out to the stream's destination.
@@ -68,12 +77,13 @@ class Console {
   static constexpr size_t MAX_DIGITS = 11;
   static constexpr uint32_t PROGRESS_LINES_HELD = 4096;
 
+  void progressOnTerminal(int32_t zones);
+  void writeLatestLine();
   void startHeldLines(int32_t zones);
   void writeHeldLines();
   void writeProgressLine(int32_t zones);
   void append(const char* text, size_t size);
   void drain();
-  void flushProgressIfDue();
   // Writes `zones` into the progress line; false when the line had to be laid out anew.
   void formatZones(int32_t zones);
   bool countDown();
@@ -91,6 +101,11 @@ class Console {
   std::array<char, PROGRESS_PREFIX.size() + MAX_DIGITS + PROGRESS_SUFFIX.size()> line_;
   size_t lineSize_ = 0;
   int32_t lastZones_ = 0;
+  // On a terminal: whether a progress line has gone out since the last message, and the
+  // latest progress line, not yet written when latestHeld_.
+  bool progressShown_ = false;
+  bool latestHeld_ = false;
+  int32_t latestZones_ = 0;
   uint32_t progressSinceClockCheck_ = 0;
   std::chrono::steady_clock::time_point lastFlush_;
 };

@@ -119,6 +119,29 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(self.status(), "0")
         self.settings_kept()
 
+    def shown_after(self, command):
+        """The rows the terminal shows for what `command` writes, run on a cleared screen:
+        those between the command line and the shell's next prompt."""
+        self.tmux("send-keys", "-t", "t", f"clear; {command}; echo done > {self.directory}/ran",
+                  "Enter")
+        self.wait_for(lambda: (self.directory / "ran").exists() and self.shell_prompt_is_back(),
+                      f"the end of {command}")
+        (self.directory / "ran").unlink()
+        rows = self.screen().rstrip("\n").splitlines()
+        return [row.rstrip() for row in rows[1:-1]]
+
+    def test_progress_on_a_terminal_ends_on_the_screen_of_every_line(self):
+        # The console leaves out progress lines on a terminal; the screen it leaves is the one
+        # of the whole output, which a file of the same run holds.
+        exe = os.path.abspath(EXE)
+        self.tmux("send-keys", "-t", "t", f"cd {self.directory}", "Enter")
+        on_terminal = self.shown_after(f"printf '1001 1001\\n' | {exe}")
+        self.shown_after(f"printf '1001 1001\\n' | {exe} > out.txt")
+        self.assertEqual(len((self.directory / "out.txt").read_bytes().split(b"\r")), 249999 + 1)
+        from_file = self.shown_after("cat out.txt")
+        self.assertEqual(on_terminal, from_file)
+        self.assertEqual(on_terminal[-2:], ["Ok...", PAUSE_PROMPT])
+
     def shell_prompt_is_back(self):
         lines = [line for line in self.screen().splitlines() if line.strip()]
         return bool(lines) and lines[-1].rstrip().endswith(("#", "$"))
