@@ -103,10 +103,16 @@ step "Windows executable under wine, and its zip"
 if suite_tools "The Windows suite" "${windows_packages[@]}"; then
   cmake --preset windows
   cmake --build --preset windows
-  # A wine prefix of this run's own, made once; its first start takes a while.
-  rm -rf build/windows/wineprefix
-  WINEDEBUG=-all WINEPREFIX=$PWD/build/windows/wineprefix wineboot --init >/dev/null 2>&1
-  ctest --preset windows
+  # A wine prefix of this run's own, made once; its first start takes a while. Its server is
+  # kept running for the whole suite: one started by a test under faketime would have a
+  # frozen clock, and its time-outs would never expire.
+  export WINEDEBUG=-all WINEPREFIX=$PWD/build/windows/wineprefix
+  rm -rf "$WINEPREFIX"
+  wineboot --init >/dev/null 2>&1
+  wineserver -p
+  ctest --preset windows || { wineserver -k; exit 1; }
+  wineserver -k
+  unset WINEDEBUG WINEPREFIX
   rm -f build/windows/laby-*.zip
   cpack --preset windows-zip
   /usr/bin/python3 - build/windows/laby-*.zip <<'PYTHON'
