@@ -1,5 +1,8 @@
-// Generation against its floor: the same number of attempts doing only what no generator can
-// skip, the two draws, the modulo and one read of the drawn position's cell.
+// Generation against its floor: the same attempts, one after another in a plain scalar loop,
+// doing only what no generator can skip: the two draws, the modulo, and one read of one bit in
+// a set of one bit per position (the smallest record of which positions are worth looking at),
+// asked for a few attempts ahead. The floor is a fixed yardstick: generation may draw in lanes,
+// the floor never does.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +11,8 @@
 
 #include "bench_support.h"
 #include "generation/coordinate_draw.h"
+#include "generation/generation.h"
+#include "generation/position_set.h"
 
 namespace laby::bench {
 namespace {
@@ -54,16 +59,25 @@ void BM_Floor(benchmark::State& state, int32_t width, int32_t height) {
   const int64_t attempts = attemptsFor(width, height);
   Maze maze(width, height);
   maze.prepareLattice();
-  const uint8_t* cells = maze.cells.get();
+  PositionSet settled;
+  settlePassages(maze, settled);
   const CoordinateDraw drawX(width - 2);
   const CoordinateDraw drawY(height - 2);
+  // Positions drawn ahead of their bit's test, so that the bit can be asked for in time.
+  constexpr int64_t AHEAD = 16;
+  size_t ahead[AHEAD];
   for (auto _ : state) {
     seedRandom(SEED);
     uint32_t open = 0;
-    for (int64_t i = 0; i < attempts; ++i) {
-      const int32_t x = drawX.next();
-      const int32_t y = drawY.next();
-      open += cells[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    for (int64_t i = 0; i < attempts + AHEAD; ++i) {
+      size_t& slot = ahead[i % AHEAD];
+      if (i >= AHEAD) open += settled.contains(slot);
+      if (i < attempts) {
+        const int32_t x = drawX.next();
+        const int32_t y = drawY.next();
+        slot = static_cast<size_t>(maze.index(x, y));
+        settled.prefetch(slot);
+      }
     }
     benchmark::DoNotOptimize(open);
   }
