@@ -1,6 +1,7 @@
 #include "bitmap/bitmap_file.h"
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -21,7 +22,11 @@ void putLittleEndian(uint8_t* at, uint32_t value, int bytes) {
 // the eight bytes into the top byte, byte k landing on bit 7 - k.
 uint8_t packEightBits(const uint8_t* cells) {
   uint64_t word = 0;
-  for (int k = 0; k < 8; ++k) word |= uint64_t{cells[k]} << (8 * k);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, cells, sizeof word);
+  } else {
+    for (int k = 0; k < 8; ++k) word |= uint64_t{cells[k]} << (8 * k);
+  }
   return static_cast<uint8_t>((word * 0x8040201008040201u) >> 56);
 }
 

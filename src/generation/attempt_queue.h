@@ -50,7 +50,8 @@ class AttemptQueue {
     // The attempt's number in draw order, from 0.
     uint64_t serial;
     // For a row or column wall kept for its turn, the zones of the passages before and after
-    // it (left and right, or above and below); unused for a pillar.
+    // it (left and right, or above and below); for a pillar, those of the two passages above
+    // it, asked for ahead of its turn only.
     int32_t zoneBefore;
     int32_t zoneAfter;
   };
@@ -90,8 +91,10 @@ class AttemptQueue {
       lastState_ = a.stateAfter;
       if (a.serial > lastOpening_ + cycle_) stalled_ = true;
       if (stalled_) return nullptr;
-      if (settled_.contains(static_cast<size_t>(a.position))) continue;
-      if (isPillar(a) && pillarSides_.pillarCase(a.x, a.y) == PillarCase::CLOSED) continue;
+      // Settled, or a pillar with fewer than two open sides: one test for both.
+      const bool closedPillar =
+          isPillar(a) & (pillarSides_.pillarCase(a.x, a.y) == PillarCase::CLOSED);
+      if (settled_.contains(static_cast<size_t>(a.position)) | closedPillar) continue;
       return &a;
     }
   }
@@ -173,43 +176,34 @@ class AttemptQueue {
     nextSerial_ = serial;
   }
 
-  // Asks for the registry entries of the zones a row or column wall will look up, or for the
-  // open sides of a pillar.
+  // Works out the two zones an attempt will look up and asks for their registry entries, with
+  // the open sides of a pillar: for a row or column wall its two passages (left and right, or
+  // above and below), for a pillar the two passages above it, which stand for its upper side
+  // and, when it opens across, for its left and right sides. All without a branch: whether an
+  // attempt is at a pillar is as good as random, and an extra request costs less than a
+  // mispredicted branch. Every interior position's neighbours have valid zone numbers.
   void prepareZones(Attempt& a) const {
     const int32_t x = a.x;
     const int32_t y = a.y;
-    if (isPillar(a)) return pillarSides_.prefetch(x, y);
+    pillarSides_.prefetch(x, y);
+    const bool pillar = isPillar(a);
     const bool rowWall = (x & 1) == 0;
-    a.zoneBefore = rowWall ? zoneGrid_.number(x - 1, y) : zoneGrid_.number(x, y - 1);
-    a.zoneAfter = rowWall ? zoneGrid_.number(x + 1, y) : zoneGrid_.number(x, y + 1);
+    a.zoneBefore = zoneGrid_.number(x - rowWall, y - !rowWall - pillar);
+    a.zoneAfter = zoneGrid_.number(x + rowWall, y + !rowWall - pillar);
     zoneMap_.prefetch(a.zoneBefore);
     zoneMap_.prefetch(a.zoneAfter);
   }
 
-  // Asks for the entries and ranks of the parents of a row or column wall's two zones, whose
-  // own entries were asked for when it was drawn, and for what opening it would write; or for
-  // a pillar's two zones once it can open.
+  // Asks for the entries and ranks of the parents of the two zones worked out when the attempt
+  // was drawn, whose own entries were asked for then, and for what opening a row or column
+  // wall would write: its cell and the open sides of the pillars beside it.
   void prepareParents(const Attempt& a) const {
     const int32_t x = a.x;
     const int32_t y = a.y;
-    if (isPillar(a)) {
-      const PillarCase pillar = pillarSides_.pillarCase(x, y);
-      if (pillar != PillarCase::ACROSS && pillar != PillarCase::ALONG) return;
-      const auto [first, second] = zoneGrid_.pillarZones(x, y, pillar == PillarCase::ACROSS);
-      zoneMap_.prefetch(first);
-      zoneMap_.prefetch(second);
-      return;
-    }
     const bool rowWall = (x & 1) == 0;
-    // What an opening writes: the wall's cell and the open sides of the pillars beside it.
     prefetchForRead(&maze_.cells[static_cast<size_t>(a.position)]);
-    if (rowWall) {
-      pillarSides_.prefetch(x, y - 1);
-      pillarSides_.prefetch(x, y + 1);
-    } else {
-      pillarSides_.prefetch(x - 1, y);
-      pillarSides_.prefetch(x + 1, y);
-    }
+    pillarSides_.prefetch(x - !rowWall, y - rowWall);
+    pillarSides_.prefetch(x + !rowWall, y + rowWall);
     zoneMap_.prefetchRoot(zoneMap_[a.zoneBefore]);
     zoneMap_.prefetchRoot(zoneMap_[a.zoneAfter]);
   }

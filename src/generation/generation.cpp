@@ -80,29 +80,24 @@ void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t&
   const int32_t y = attempt->y;
   const int32_t position = attempt->position;
 
-  // The roots of the pair found, i coming before j in the order left, right, up, down; their
-  // sets are joined. The opened wall takes neighbour j's zone number, which the zone grid
-  // gives from its open cell.
-  int32_t rootI = 0;
-  int32_t rootJ = 0;
+  // The zones of the pair to look at, i coming before j in the order left, right, up, down:
+  // for a row or column wall the two passages the queue has worked out, for a pillar the two
+  // passages that stand for its open sides. Their sets are joined; the opened wall takes
+  // neighbour j's zone number, which the zone grid gives from its open cell.
   auto settle = [&] { marks.settled.insert(static_cast<size_t>(position)); };
-  const bool rowWall = (x & 1) == 0 && (y & 1) == 1;
-  const bool columnWall = (x & 1) == 1;
-
-  if (rowWall || columnWall) {
-    // The queue has worked out the two passages' zones.
-    rootI = findZoneRoot(attempt->zoneBefore, zoneMap);
-    rootJ = findZoneRoot(attempt->zoneAfter, zoneMap);
-    if (rootI == rootJ) return settle();
-  } else {
-    const PillarCase pillar = marks.pillarSides.pillarCase(x, y);
-    // Two open sides that meet at a corner, or three or four: all in one zone, for good.
-    if (pillar == PillarCase::SETTLED) return settle();
-    const auto [first, second] = zoneGrid.pillarZones(x, y, pillar == PillarCase::ACROSS);
-    rootI = findZoneRoot(first, zoneMap);
-    rootJ = findZoneRoot(second, zoneMap);
-    if (rootI == rootJ) return settle();
-  }
+  // Worked out for both kinds and chosen by a select: whether an attempt is at a pillar is as
+  // good as random. The queue has asked for the pillar's sides whatever the kind.
+  const bool atPillar = ((x | y) & 1) == 0;
+  const PillarCase pillar = marks.pillarSides.pillarCase(x, y);
+  // Two open sides of a pillar that meet at a corner, or three or four: all in one zone, for
+  // good.
+  if (atPillar & (pillar == PillarCase::SETTLED)) return settle();
+  const auto pillarZones = zoneGrid.pillarZones(x, y, pillar == PillarCase::ACROSS);
+  const int32_t zoneI = atPillar ? pillarZones.first : attempt->zoneBefore;
+  const int32_t zoneJ = atPillar ? pillarZones.second : attempt->zoneAfter;
+  const int32_t rootI = findZoneRoot(zoneI, zoneMap);
+  const int32_t rootJ = findZoneRoot(zoneJ, zoneMap);
+  if (rootI == rootJ) return settle();
 
   attempts.noteOpening(*attempt);
   console.progress(zoneCount);
@@ -110,14 +105,12 @@ void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t&
   zoneMap.join(rootI, rootJ);
   --zoneCount;
   settle();
-  // The pillars beside an opened row or column wall gain an open side.
-  if (rowWall) {
-    marks.pillarSides.open(x, y - 1, NEIGHBOUR_DOWN);
-    marks.pillarSides.open(x, y + 1, NEIGHBOUR_UP);
-  } else if (columnWall) {
-    marks.pillarSides.open(x - 1, y, NEIGHBOUR_RIGHT);
-    marks.pillarSides.open(x + 1, y, NEIGHBOUR_LEFT);
-  }
+  if (atPillar) return;
+  // The pillars beside an opened row wall (above and below it) or column wall (left and right
+  // of it) gain an open side; chosen without a branch, the two kinds being as good as random.
+  const bool rowWall = (x & 1) == 0;
+  marks.pillarSides.open(x - !rowWall, y - rowWall, rowWall ? NEIGHBOUR_DOWN : NEIGHBOUR_RIGHT);
+  marks.pillarSides.open(x + !rowWall, y + rowWall, rowWall ? NEIGHBOUR_UP : NEIGHBOUR_LEFT);
 }
 
 }  // namespace laby

@@ -74,14 +74,20 @@ class ZoneMap {
 };
 
 // The root of `zone`'s set. Every zone on the chain walked ends pointing straight at the root.
-// A loop rather than recursion: a chain can be as long as the number of zones.
+// Joins by rank and path compression keep nearly every chain within one link, so that case is
+// looked at first, with no loop: a zone whose parent's parent is the parent needs no change.
+// Longer chains are walked by a loop rather than recursion: a chain can be as long as the
+// number of zones.
 inline int32_t findZoneRoot(int32_t zone, ZoneMap& zoneMap) {
-  int32_t root = zone;
+  const int32_t parent = zoneMap[zone];
+  if (zoneMap[parent] == parent) [[likely]]
+    return parent;
+  int32_t root = parent;
   while (zoneMap[root] != root) root = zoneMap[root];
   while (zone != root) {
-    const int32_t parent = zoneMap[zone];
+    const int32_t next = zoneMap[zone];
     zoneMap[zone] = root;
-    zone = parent;
+    zone = next;
   }
   return root;
 }
