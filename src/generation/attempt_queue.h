@@ -45,8 +45,9 @@ class AttemptQueue {
     int32_t x;
     int32_t y;
     int32_t position;
-    // The generator's state once this attempt's values are drawn.
-    uint32_t stateAfter;
+    // The pillar at the attempt's position, or the one above and left of it
+    // (PillarSides::pillarAt).
+    uint32_t pillar;
     // The attempt's number in draw order, from 0.
     uint64_t serial;
     // For a row or column wall kept for its turn, the zones of the passages before and after
@@ -67,7 +68,8 @@ class AttemptQueue {
         drawX_(maze.width - 2),
         drawY_(maze.height - 2),
         cycle_(cycle),
-        lastState_(random_state::state) {}
+        valuesPerAttempt_((drawX_.wide() ? 2 : 1) + (drawY_.wide() ? 2 : 1)),
+        firstState_(random_state::state) {}
 
   AttemptQueue(const AttemptQueue&) = delete;
   AttemptQueue& operator=(const AttemptQueue&) = delete;
@@ -88,12 +90,12 @@ class AttemptQueue {
       }
       prepareParents(ring_[(cursor_ + PARENT_STEP) % RING]);
       const Attempt& a = ring_[cursor_++ % RING];
-      lastState_ = a.stateAfter;
+      handedOut_ = a.serial + 1;
       if (a.serial > lastOpening_ + cycle_) stalled_ = true;
       if (stalled_) return nullptr;
       // Settled, or a pillar with fewer than two open sides: one test for both.
       const bool closedPillar =
-          isPillar(a) & (pillarSides_.pillarCase(a.x, a.y) == PillarCase::CLOSED);
+          isPillar(a) & (pillarSides_.pillarCase(size_t{a.pillar}) == PillarCase::CLOSED);
       if (settled_.contains(static_cast<size_t>(a.position)) | closedPillar) continue;
       return &a;
     }
@@ -106,8 +108,11 @@ class AttemptQueue {
   // later cycle are the same on the same maze, so no wall will ever open again.
   bool stalled() const { return stalled_; }
 
-  // Leaves the generator in the state the attempts handed out so far left it in.
-  void rewind() const { seedRandom(lastState_); }
+  // Leaves the generator in the state the attempts handed out so far left it in: where the
+  // state the queue started from goes after their values, worked out by jumping ahead.
+  void rewind() const {
+    seedRandom(advanceRandomState(firstState_, handedOut_ * valuesPerAttempt_));
+  }
 
  private:
   // Attempts at unsettled positions kept drawn ahead of the one handed out.
@@ -127,53 +132,59 @@ class AttemptQueue {
   // bits are thus on their way while the attempts before it run.
   void drawChunk() {
     if (!pendingDrawn_) {
-      draw(pending_);
+      draw();
       pendingDrawn_ = true;
     }
-    const size_t before = drawn_;
+    // Counters in locals: the stores into the ring could otherwise alias them.
+    size_t drawn = drawn_;
+    const size_t before = drawn;
+    uint64_t serial = pendingSerial_;
     // Stored before it is known to be kept, without a branch: whether a position is settled
     // is as good as random.
-    for (const Attempt& a : pending_) {
-      ring_[drawn_ % RING] = a;
-      drawn_ += !settled_.contains(static_cast<size_t>(a.position));
+    for (const Drawn& d : pending_) {
+      Attempt& slot = ring_[drawn % RING];
+      slot.x = d.x;
+      slot.y = d.y;
+      slot.position = d.position;
+      slot.serial = serial++;
+      drawn += !settled_.contains(static_cast<size_t>(d.position));
     }
-    for (size_t i = before; i < drawn_; ++i) prepareZones(ring_[i % RING]);
-    draw(pending_);
+    drawn_ = drawn;
+    for (size_t i = before; i < drawn; ++i) prepareZones(ring_[i % RING]);
+    draw();
   }
 
-  void draw(std::array<Attempt, CHUNK>& chunk) {
+  // Draws the next chunk of attempts into pending_, asking for their settled bits.
+  void draw() {
     // The generator's state moves on only here; between chunks it stays after the last draw.
     uint32_t state = random_state::state;
-    uint64_t serial = nextSerial_;
+    pendingSerial_ = nextSerial_;
+    nextSerial_ += CHUNK;
+    const int32_t width = maze_.width;
     if (drawX_.wide() || drawY_.wide()) {
-      for (Attempt& a : chunk) {
+      for (Drawn& d : pending_) {
         // Two statements: x must be drawn before y.
-        a.x = drawX_.next(state);
-        a.y = drawY_.next(state);
-        a.position = maze_.index(a.x, a.y);
-        a.stateAfter = state;
-        a.serial = serial++;
-        settled_.prefetch(static_cast<size_t>(a.position));
+        d.x = drawX_.next(state);
+        d.y = drawY_.next(state);
+        d.position = d.y * width + d.x;
+        settled_.prefetch(static_cast<size_t>(d.position));
       }
     } else {
       // One value each: x takes every other value of the generator from the first on, y the
       // ones between, so the two are drawn as two sequences that do not wait on each other.
       uint32_t stateX = nextRandomState(state);
       uint32_t stateY = nextRandomState(stateX);
-      for (Attempt& a : chunk) {
-        a.x = drawX_.fromValue(randomValue(stateX));
-        a.y = drawY_.fromValue(randomValue(stateY));
-        a.position = maze_.index(a.x, a.y);
-        a.stateAfter = stateY;
-        a.serial = serial++;
-        settled_.prefetch(static_cast<size_t>(a.position));
+      for (Drawn& d : pending_) {
+        d.x = drawX_.fromValue(randomValue(stateX));
+        d.y = drawY_.fromValue(randomValue(stateY));
+        d.position = d.y * width + d.x;
+        settled_.prefetch(static_cast<size_t>(d.position));
         state = stateY;
         stateX = stateX * RANDOM_DOUBLE_MULTIPLIER + RANDOM_DOUBLE_INCREMENT;
         stateY = stateY * RANDOM_DOUBLE_MULTIPLIER + RANDOM_DOUBLE_INCREMENT;
       }
     }
     random_state::state = state;
-    nextSerial_ = serial;
   }
 
   // Works out the two zones an attempt will look up and asks for their registry entries, with
@@ -185,7 +196,9 @@ class AttemptQueue {
   void prepareZones(Attempt& a) const {
     const int32_t x = a.x;
     const int32_t y = a.y;
-    pillarSides_.prefetch(x, y);
+    const size_t sides = pillarSides_.pillarAt(x, y);
+    a.pillar = static_cast<uint32_t>(sides);
+    pillarSides_.prefetch(sides);
     const bool pillar = isPillar(a);
     const bool rowWall = (x & 1) == 0;
     a.zoneBefore = zoneGrid_.number(x - rowWall, y - !rowWall - pillar);
@@ -199,11 +212,10 @@ class AttemptQueue {
   // wall would write: its cell and the open sides of the pillars beside it.
   void prepareParents(const Attempt& a) const {
     const int32_t x = a.x;
-    const int32_t y = a.y;
     const bool rowWall = (x & 1) == 0;
     prefetchForRead(&maze_.cells[static_cast<size_t>(a.position)]);
-    pillarSides_.prefetch(x - !rowWall, y - rowWall);
-    pillarSides_.prefetch(x + !rowWall, y + rowWall);
+    pillarSides_.prefetch(size_t{a.pillar});
+    pillarSides_.prefetch(a.pillar + (rowWall ? pillarSides_.rowStride() : 1));
     zoneMap_.prefetchRoot(zoneMap_[a.zoneBefore]);
     zoneMap_.prefetchRoot(zoneMap_[a.zoneAfter]);
   }
@@ -216,7 +228,11 @@ class AttemptQueue {
   const CoordinateDraw drawX_;
   const CoordinateDraw drawY_;
   const uint64_t cycle_;
-  uint32_t lastState_;
+  const uint64_t valuesPerAttempt_;
+  // The generator's state before the first attempt, and how many attempts have been handed
+  // out or passed over by next().
+  const uint32_t firstState_;
+  uint64_t handedOut_ = 0;
   uint64_t nextSerial_ = 0;
   // The serial of the last attempt that opened a wall; the start counts as one.
   uint64_t lastOpening_ = 0;
@@ -225,8 +241,15 @@ class AttemptQueue {
   size_t drawn_ = 0;
   size_t cursor_ = 0;
   std::array<Attempt, RING> ring_{};
-  // The chunk drawn ahead of the ring, its settled bits not yet tested.
-  std::array<Attempt, CHUNK> pending_{};
+  // The chunk drawn ahead of the ring, its settled bits not yet tested, and the serial of its
+  // first attempt.
+  struct Drawn {
+    int32_t x;
+    int32_t y;
+    int32_t position;
+  };
+  std::array<Drawn, CHUNK> pending_{};
+  uint64_t pendingSerial_ = 0;
   bool pendingDrawn_ = false;
 };
 

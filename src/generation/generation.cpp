@@ -88,7 +88,8 @@ void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t&
   // Worked out for both kinds and chosen by a select: whether an attempt is at a pillar is as
   // good as random. The queue has asked for the pillar's sides whatever the kind.
   const bool atPillar = ((x | y) & 1) == 0;
-  const PillarCase pillar = marks.pillarSides.pillarCase(x, y);
+  const size_t pillarSide = attempt->pillar;
+  const PillarCase pillar = marks.pillarSides.pillarCase(pillarSide);
   // Two open sides of a pillar that meet at a corner, or three or four: all in one zone, for
   // good.
   if (atPillar & (pillar == PillarCase::SETTLED)) return settle();
@@ -109,8 +110,9 @@ void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t&
   // The pillars beside an opened row wall (above and below it) or column wall (left and right
   // of it) gain an open side; chosen without a branch, the two kinds being as good as random.
   const bool rowWall = (x & 1) == 0;
-  marks.pillarSides.open(x - !rowWall, y - rowWall, rowWall ? NEIGHBOUR_DOWN : NEIGHBOUR_RIGHT);
-  marks.pillarSides.open(x + !rowWall, y + rowWall, rowWall ? NEIGHBOUR_UP : NEIGHBOUR_LEFT);
+  marks.pillarSides.open(pillarSide, rowWall ? NEIGHBOUR_DOWN : NEIGHBOUR_RIGHT);
+  marks.pillarSides.open(pillarSide + (rowWall ? marks.pillarSides.rowStride() : 1),
+                         rowWall ? NEIGHBOUR_UP : NEIGHBOUR_LEFT);
 }
 
 }  // namespace laby

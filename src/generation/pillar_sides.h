@@ -53,31 +53,40 @@ class PillarSides {
   // cannot be had.
   bool reserve(int32_t width, int32_t height);
 
-  // The open sides of the pillar at (x, y): bit k is set when neighbour k is open.
-  uint32_t openSides(int32_t x, int32_t y) const {
-    const size_t pillar = index(x, y);
-    return static_cast<uint32_t>(words_[pillar / PER_WORD] >> (pillar % PER_WORD * 4)) & 0xF;
-  }
-
-  // What the open sides of the pillar at (x, y) leave an attempt there.
-  PillarCase pillarCase(int32_t x, int32_t y) const { return PILLAR_CASES[openSides(x, y)]; }
-
-  // Asks the processor to bring the sides of the pillar at (x, y) into the cache.
-  void prefetch(int32_t x, int32_t y) const { prefetchForRead(&words_[index(x, y) / PER_WORD]); }
-
-  // Records that neighbour `side` of the pillar at (x, y) is open.
-  void open(int32_t x, int32_t y, int32_t side) {
-    const size_t pillar = index(x, y);
-    words_[pillar / PER_WORD] |= uint64_t{1} << (pillar % PER_WORD * 4 + static_cast<size_t>(side));
-  }
-
- private:
-  static constexpr size_t PER_WORD = 16;
-
-  size_t index(int32_t x, int32_t y) const {
+  // The number of the pillar at (x, y), or of the pillar above and left of any other position:
+  // what the operations below take. The pillars beside a row wall at (x, y) are pillarAt(x, y)
+  // and the one a row of pillars further; those beside a column wall, pillarAt(x, y) and the
+  // next one.
+  size_t pillarAt(int32_t x, int32_t y) const {
     // Coordinates are never negative, so halving them is a shift.
     return static_cast<size_t>(y >> 1) * columns_ + static_cast<size_t>(x >> 1);
   }
+
+  // How far apart the numbers of two pillars one above the other are.
+  size_t rowStride() const { return columns_; }
+
+  // The open sides of a pillar: bit k is set when neighbour k is open.
+  uint32_t openSides(size_t pillar) const {
+    return static_cast<uint32_t>(words_[pillar / PER_WORD] >> (pillar % PER_WORD * 4)) & 0xF;
+  }
+  uint32_t openSides(int32_t x, int32_t y) const { return openSides(pillarAt(x, y)); }
+
+  // What the open sides of a pillar leave an attempt there.
+  PillarCase pillarCase(size_t pillar) const { return PILLAR_CASES[openSides(pillar)]; }
+  PillarCase pillarCase(int32_t x, int32_t y) const { return pillarCase(pillarAt(x, y)); }
+
+  // Asks the processor to bring the sides of a pillar into the cache.
+  void prefetch(size_t pillar) const { prefetchForRead(&words_[pillar / PER_WORD]); }
+  void prefetch(int32_t x, int32_t y) const { prefetch(pillarAt(x, y)); }
+
+  // Records that neighbour `side` of a pillar is open.
+  void open(size_t pillar, int32_t side) {
+    words_[pillar / PER_WORD] |= uint64_t{1} << (pillar % PER_WORD * 4 + static_cast<size_t>(side));
+  }
+  void open(int32_t x, int32_t y, int32_t side) { open(pillarAt(x, y), side); }
+
+ private:
+  static constexpr size_t PER_WORD = 16;
 
   size_t columns_ = 0;
   LargeBlock<uint64_t> words_;

@@ -30,6 +30,19 @@ constexpr uint32_t nextRandomState(uint32_t state) {
   return state * RANDOM_MULTIPLIER + RANDOM_INCREMENT;
 }
 
+// The state `steps` steps after `state`, in about 64 steps whatever the count: the steps are
+// composed by squaring, an affine map x -> a x + c at a time.
+constexpr uint32_t advanceRandomState(uint32_t state, uint64_t steps) {
+  uint32_t multiplier = RANDOM_MULTIPLIER;
+  uint32_t increment = RANDOM_INCREMENT;
+  for (; steps != 0; steps >>= 1) {
+    if ((steps & 1) != 0) state = state * multiplier + increment;
+    increment = increment * multiplier + increment;
+    multiplier *= multiplier;
+  }
+  return state;
+}
+
 // The value a state gives, as rand returns it.
 constexpr int32_t randomValue(uint32_t state) {
   return static_cast<int32_t>((state >> 16) & 0x7FFF);
