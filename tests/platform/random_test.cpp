@@ -29,5 +29,19 @@ TEST(RandomTest, StepsCombineIntoTheDoubleStep) {
   }
 }
 
+TEST(RandomTest, JumpingAheadLandsWhereSteppingDoes) {
+  for (const uint32_t start : {0u, 1u, 1767225600u, 4294967295u}) {
+    uint32_t stepped = start;
+    uint64_t steps = 0;
+    for (const uint64_t target : {0ull, 1ull, 2ull, 3ull, 64ull, 1000ull, 123457ull}) {
+      for (; steps < target; ++steps) stepped = nextRandomState(stepped);
+      ASSERT_EQ(advanceRandomState(start, target), stepped) << start << " " << target;
+    }
+  }
+  // The generator runs through all its 2^32 states in one cycle.
+  EXPECT_EQ(advanceRandomState(12345u, uint64_t{1} << 32), 12345u);
+  EXPECT_NE(advanceRandomState(12345u, uint64_t{1} << 31), 12345u);
+}
+
 }  // namespace
 }  // namespace laby
