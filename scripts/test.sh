@@ -108,8 +108,9 @@ if suite_tools "The Windows suite" "${windows_packages[@]}"; then
   # frozen clock, and its time-outs would never expire.
   export WINEDEBUG=-all WINEPREFIX=$PWD/build/windows/wineprefix
   rm -rf "$WINEPREFIX"
-  wineboot --init >/dev/null 2>&1
+  mkdir -p "$WINEPREFIX"
   wineserver -p
+  wineboot --init >/dev/null 2>&1
   ctest --preset windows || { wineserver -k; exit 1; }
   wineserver -k
   unset WINEDEBUG WINEPREFIX

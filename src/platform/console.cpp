@@ -40,6 +40,8 @@ void Console::message(std::string_view text) {
   writeHeldLines();
   writeLatestLine();
   progressShown_ = false;
+  sameLengthFrom_ = 1;
+  sameLengthBelow_ = 0;
   append(text.data(), text.size());
   if (interactive_) flush();
 }
@@ -49,10 +51,27 @@ void Console::progressOnTerminal(int32_t zones) {
     progressShown_ = true;
     writeProgressLine(zones);
     flush();
+    latestZones_ = zones;
+    sameLengthFrom_ = 1;
+    sameLengthBelow_ = 0;
     return;
   }
   // A shorter line leaves the end of the one before on the screen: that one must have gone out.
-  if (latestHeld_ && printedLength(zones) < printedLength(latestZones_)) writeLatestLine();
+  // Counting down, nearly every line has as many digits as the one before, which two
+  // comparisons tell.
+  if (zones < sameLengthFrom_ || zones >= sameLengthBelow_) {
+    if (latestHeld_ && printedLength(zones) < printedLength(latestZones_)) writeLatestLine();
+    sameLengthFrom_ = 1;
+    sameLengthBelow_ = 0;
+    if (zones >= 0) {
+      sameLengthFrom_ = 0;
+      sameLengthBelow_ = 10;
+      while (sameLengthBelow_ <= zones) {
+        sameLengthFrom_ = sameLengthBelow_;
+        sameLengthBelow_ *= 10;
+      }
+    }
+  }
   latestZones_ = zones;
   latestHeld_ = true;
   if (++progressSinceClockCheck_ < PROGRESS_LINES_PER_CLOCK_CHECK) return;

@@ -106,6 +106,10 @@ class Console {
   bool progressShown_ = false;
   bool latestHeld_ = false;
   int32_t latestZones_ = 0;
+  // The numbers printed with as many digits as latestZones_: from sameLengthFrom_ up to below
+  // sameLengthBelow_ (an empty range when not known).
+  int64_t sameLengthFrom_ = 1;
+  int64_t sameLengthBelow_ = 0;
   uint32_t progressSinceClockCheck_ = 0;
   std::chrono::steady_clock::time_point lastFlush_;
 };
