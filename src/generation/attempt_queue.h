@@ -6,6 +6,7 @@
 
 #include "generation/coordinate_draw.h"
 #include "generation/generation_marks.h"
+#include "generation/lane_draw.h"
 #include "generation/pillar_sides.h"
 #include "generation/position_set.h"
 #include "generation/zone_grid.h"
@@ -67,6 +68,7 @@ class AttemptQueue {
         zoneMap_(zoneMap),
         drawX_(maze.width - 2),
         drawY_(maze.height - 2),
+        lanes_(maze.width - 2, maze.height - 2, maze.width),
         cycle_(cycle),
         valuesPerAttempt_((drawX_.wide() ? 2 : 1) + (drawY_.wide() ? 2 : 1)),
         firstState_(random_state::state) {}
@@ -94,9 +96,13 @@ class AttemptQueue {
       if (a.serial > lastOpening_ + cycle_) stalled_ = true;
       if (stalled_) return nullptr;
       // Settled, or a pillar with fewer than two open sides: one test for both.
-      const bool closedPillar =
-          isPillar(a) & (pillarSides_.pillarCase(size_t{a.pillar}) == PillarCase::CLOSED);
-      if (settled_.contains(static_cast<size_t>(a.position)) | closedPillar) continue;
+      // Counted as numbers, so that the two tests make one branch.
+      const unsigned closedPillar =
+          unsigned{isPillar(a)} &
+          unsigned{pillarSides_.pillarCase(size_t{a.pillar}) == PillarCase::CLOSED};
+      if ((unsigned{settled_.contains(static_cast<size_t>(a.position))} | closedPillar) != 0) {
+        continue;
+      }
       return &a;
     }
   }
@@ -124,6 +130,7 @@ class AttemptQueue {
   // Room for the look-ahead, a chunk's overshoot and the attempt handed out last.
   static constexpr size_t RING = 256;
   static_assert(LOOKAHEAD + CHUNK + 1 <= RING && PARENT_STEP < LOOKAHEAD);
+  static_assert(CHUNK % LaneDraw::LANES == 0);
 
   static bool isPillar(const Attempt& a) { return ((a.x | a.y) & 1) == 0; }
 
@@ -141,13 +148,13 @@ class AttemptQueue {
     uint64_t serial = pendingSerial_;
     // Stored before it is known to be kept, without a branch: whether a position is settled
     // is as good as random.
-    for (const Drawn& d : pending_) {
+    for (size_t i = 0; i < CHUNK; ++i) {
       Attempt& slot = ring_[drawn % RING];
-      slot.x = d.x;
-      slot.y = d.y;
-      slot.position = d.position;
+      slot.x = pending_.x[i];
+      slot.y = pending_.y[i];
+      slot.position = pending_.position[i];
       slot.serial = serial++;
-      drawn += !settled_.contains(static_cast<size_t>(d.position));
+      drawn += !settled_.contains(static_cast<size_t>(pending_.position[i]));
     }
     drawn_ = drawn;
     for (size_t i = before; i < drawn; ++i) prepareZones(ring_[i % RING]);
@@ -162,27 +169,18 @@ class AttemptQueue {
     nextSerial_ += CHUNK;
     const int32_t width = maze_.width;
     if (drawX_.wide() || drawY_.wide()) {
-      for (Drawn& d : pending_) {
+      for (size_t i = 0; i < CHUNK; ++i) {
         // Two statements: x must be drawn before y.
-        d.x = drawX_.next(state);
-        d.y = drawY_.next(state);
-        d.position = d.y * width + d.x;
-        settled_.prefetch(static_cast<size_t>(d.position));
+        pending_.x[i] = drawX_.next(state);
+        pending_.y[i] = drawY_.next(state);
+        pending_.position[i] = pending_.y[i] * width + pending_.x[i];
       }
     } else {
-      // One value each: x takes every other value of the generator from the first on, y the
-      // ones between, so the two are drawn as two sequences that do not wait on each other.
-      uint32_t stateX = nextRandomState(state);
-      uint32_t stateY = nextRandomState(stateX);
-      for (Drawn& d : pending_) {
-        d.x = drawX_.fromValue(randomValue(stateX));
-        d.y = drawY_.fromValue(randomValue(stateY));
-        d.position = d.y * width + d.x;
-        settled_.prefetch(static_cast<size_t>(d.position));
-        state = stateY;
-        stateX = stateX * RANDOM_DOUBLE_MULTIPLIER + RANDOM_DOUBLE_INCREMENT;
-        stateY = stateY * RANDOM_DOUBLE_MULTIPLIER + RANDOM_DOUBLE_INCREMENT;
-      }
+      state = lanes_.draw(state, pending_.x, pending_.y, pending_.position,
+                          static_cast<int>(CHUNK) / LaneDraw::LANES);
+    }
+    for (const int32_t position : pending_.position) {
+      settled_.prefetch(static_cast<size_t>(position));
     }
     random_state::state = state;
   }
@@ -227,6 +225,8 @@ class AttemptQueue {
   const ZoneMap& zoneMap_;
   const CoordinateDraw drawX_;
   const CoordinateDraw drawY_;
+  // The draws of a maze whose interiors are not wide, in lanes.
+  const LaneDraw lanes_;
   const uint64_t cycle_;
   const uint64_t valuesPerAttempt_;
   // The generator's state before the first attempt, and how many attempts have been handed
@@ -243,12 +243,12 @@ class AttemptQueue {
   std::array<Attempt, RING> ring_{};
   // The chunk drawn ahead of the ring, its settled bits not yet tested, and the serial of its
   // first attempt.
-  struct Drawn {
-    int32_t x;
-    int32_t y;
-    int32_t position;
+  struct Pending {
+    int32_t x[CHUNK];
+    int32_t y[CHUNK];
+    int32_t position[CHUNK];
   };
-  std::array<Drawn, CHUNK> pending_{};
+  Pending pending_{};
   uint64_t pendingSerial_ = 0;
   bool pendingDrawn_ = false;
 };

@@ -92,7 +92,7 @@ void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t&
   const PillarCase pillar = marks.pillarSides.pillarCase(pillarSide);
   // Two open sides of a pillar that meet at a corner, or three or four: all in one zone, for
   // good.
-  if (atPillar & (pillar == PillarCase::SETTLED)) return settle();
+  if ((unsigned{atPillar} & unsigned{pillar == PillarCase::SETTLED}) != 0) return settle();
   const auto pillarZones = zoneGrid.pillarZones(x, y, pillar == PillarCase::ACROSS);
   const int32_t zoneI = atPillar ? pillarZones.first : attempt->zoneBefore;
   const int32_t zoneJ = atPillar ? pillarZones.second : attempt->zoneAfter;

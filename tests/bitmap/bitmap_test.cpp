@@ -195,7 +195,8 @@ Bytes referencePicture(const Maze& maze, int bitsPerPixel, const uint8_t* palett
     for (size_t x = 0; x < width; ++x) {
       const size_t bit = x * static_cast<size_t>(bitsPerPixel);
       const uint8_t code = maze.cells[static_cast<size_t>(maze.index(static_cast<int32_t>(x), y))];
-      file[row + bit / 8] |= static_cast<uint8_t>(code << (8 - bitsPerPixel - bit % 8));
+      const auto shift = static_cast<int>(8 - static_cast<size_t>(bitsPerPixel) - bit % 8);
+      file[row + bit / 8] |= static_cast<uint8_t>(code << shift);
     }
   }
   return file;

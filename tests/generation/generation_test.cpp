@@ -3,6 +3,7 @@
 #include "generation/attempt_queue.h"
 #include "generation/coordinate_draw.h"
 #include "generation/generation_marks.h"
+#include "generation/lane_draw.h"
 #include "generation/zone_grid.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +277,40 @@ TEST(CoordinateDrawTest, ModuloOfOneValueIsExactForEveryNarrowInterior) {
       mismatches += draw.fromValue(value) != value % interior + 1;
     }
     ASSERT_EQ(mismatches, 0) << interior;
+  }
+}
+
+TEST(LaneDrawTest, ModuloInSinglePrecisionIsExactForEveryNarrowInterior) {
+  for (int32_t interior = 1; interior <= SINGLE_DRAW_SPAN; ++interior) {
+    int32_t mismatches = 0;
+    for (int32_t value = 0; value <= RANDOM_MAX; ++value) {
+      mismatches += LaneDraw::coordinateOf(value, interior) != value % interior + 1;
+    }
+    ASSERT_EQ(mismatches, 0) << interior;
+  }
+}
+
+TEST(LaneDrawTest, LanesDrawWhatOneGeneratorDrawsInTurn) {
+  constexpr int ROUNDS = 64;
+  constexpr int ATTEMPTS = ROUNDS * LaneDraw::LANES;
+  for (const auto& [width, height] :
+       {std::pair{3, 3}, std::pair{5, 32769}, std::pair{2001, 1001}, std::pair{32769, 7}}) {
+    const LaneDraw lanes(width - 2, height - 2, width);
+    const CoordinateDraw drawX(width - 2);
+    const CoordinateDraw drawY(height - 2);
+    int32_t x[ATTEMPTS];
+    int32_t y[ATTEMPTS];
+    int32_t position[ATTEMPTS];
+    const uint32_t after = lanes.draw(1767225600u, x, y, position, ROUNDS);
+    uint32_t state = 1767225600u;
+    for (int i = 0; i < ATTEMPTS; ++i) {
+      const int32_t expectedX = drawX.next(state);
+      const int32_t expectedY = drawY.next(state);
+      ASSERT_EQ(x[i], expectedX) << width << " " << i;
+      ASSERT_EQ(y[i], expectedY) << height << " " << i;
+      ASSERT_EQ(position[i], expectedY * width + expectedX);
+    }
+    EXPECT_EQ(after, state);
   }
 }
 

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/random.h"
+
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+#define LANE_DRAW_CLONES __attribute__((target_clones("sse4.1", "default")))
+#else
+#define LANE_DRAW_CLONES
+#endif
+
+namespace laby {
+
+// Draws the attempts of a maze whose two interiors each span at most one value of the
+// generator, LANES attempts at a time. Attempt i takes values 2i + 1 (x) and 2i + 2 (y) after
+// the starting state; lane j follows the attempts j, j + LANES, j + 2 LANES, …, each lane a
+// copy of the generator jumped ahead, so the lanes never wait on each other and the compiler
+// can keep them in one vector register each (SSE2 on any x86-64, NEON on ARM).
+// The coordinates are exactly those of CoordinateDraw: the value modulo the interior, plus one.
+//
+// The modulo is worked out in single precision: a value and an interior are below 2^16, so the
+// quotient from one rounded multiplication by the interior's reciprocal is exact or one too
+// small, which one comparison mends, and every product and difference after it is exact.
+class LaneDraw {
+ public:
+  static constexpr int LANES = 4;
+
+  LaneDraw(int32_t interiorX, int32_t interiorY, int32_t width)
+      : interiorX_(interiorX),
+        interiorY_(interiorY),
+        inverseX_(1.0f / static_cast<float>(interiorX)),
+        inverseY_(1.0f / static_cast<float>(interiorY)),
+        width_(width) {
+    for (int j = 0; j < LANES; ++j) {
+      const auto values = static_cast<uint64_t>(2 * j);
+      incrementX_[j] = advanceRandomState(0, values + 1);
+      multiplierX_[j] = advanceRandomState(1, values + 1) - incrementX_[j];
+      incrementY_[j] = advanceRandomState(0, values + 2);
+      multiplierY_[j] = advanceRandomState(1, values + 2) - incrementY_[j];
+    }
+    stepIncrement_ = advanceRandomState(0, 2 * LANES);
+    stepMultiplier_ = advanceRandomState(1, 2 * LANES) - stepIncrement_;
+  }
+
+  // Draws rounds × LANES attempts from the generator state `state` into x, y and position
+  // (y × width + x), attempt i at index i, and answers the state after the last of them.
+  // Where the system can choose at load time, x86-64 builds carry a copy for processors with
+  // SSE4.1, whose 32-bit vector multiplication the baseline lacks.
+  LANE_DRAW_CLONES uint32_t draw(uint32_t state, int32_t* x, int32_t* y, int32_t* position,
+                                 int rounds) const {
+    Unsigned stateX;
+    Unsigned stateY;
+    std::memcpy(&stateX, multiplierX_, sizeof stateX);
+    std::memcpy(&stateY, multiplierY_, sizeof stateY);
+    Unsigned incrementX;
+    Unsigned incrementY;
+    std::memcpy(&incrementX, incrementX_, sizeof incrementX);
+    std::memcpy(&incrementY, incrementY_, sizeof incrementY);
+    stateX = stateX * state + incrementX;
+    stateY = stateY * state + incrementY;
+    for (int round = 0; round < rounds; ++round) {
+      const Signed xs = coordinates(stateX, interiorX_, inverseX_);
+      const Signed ys = coordinates(stateY, interiorY_, inverseY_);
+      const Signed positions = ys * width_ + xs;
+      std::memcpy(x + round * LANES, &xs, sizeof xs);
+      std::memcpy(y + round * LANES, &ys, sizeof ys);
+      std::memcpy(position + round * LANES, &positions, sizeof positions);
+      stateX = stateX * stepMultiplier_ + stepIncrement_;
+      stateY = stateY * stepMultiplier_ + stepIncrement_;
+    }
+    return advanceRandomState(state, static_cast<uint64_t>(rounds) * 2 * LANES);
+  }
+
+ private:
+  using Unsigned = uint32_t __attribute__((vector_size(4 * LANES)));
+  using Signed = int32_t __attribute__((vector_size(4 * LANES)));
+  using Real = float __attribute__((vector_size(4 * LANES)));
+
+  // The coordinates of the states' values in 1 … interior. Inline, so that no vector crosses a
+  // call.
+  [[gnu::always_inline]] static Signed coordinates(Unsigned states, int32_t interior,
+                                                   float inverse) {
+    return coordinate<Signed, Real>(__builtin_convertvector((states >> 16) & 0x7FFF, Signed),
+                                    interior, inverse);
+  }
+
+ public:
+  // The coordinate of one value in 1 … interior, as the lanes work it out: the same operations
+  // on one number, which tests can check against the plain modulo.
+  static int32_t coordinateOf(int32_t value, int32_t interior) {
+    return coordinate<int32_t, float>(value, interior, 1.0f / static_cast<float>(interior));
+  }
+
+ private:
+  template <typename Int, typename Float>
+  [[gnu::always_inline]] static Int coordinate(Int values, int32_t interior, float inverse) {
+    Int quotient;
+    if constexpr (sizeof(Int) == sizeof(int32_t)) {
+      quotient = static_cast<Int>(static_cast<Float>(values) * inverse);
+    } else {
+      quotient = __builtin_convertvector(__builtin_convertvector(values, Float) * inverse, Int);
+    }
+    Int rest = values - quotient * interior;
+    if constexpr (sizeof(Int) == sizeof(int32_t)) {
+      rest -= rest >= interior ? interior : 0;
+    } else {
+      rest -= (rest >= interior) & interior;
+    }
+    return rest + 1;
+  }
+
+  int32_t interiorX_;
+  int32_t interiorY_;
+  float inverseX_;
+  float inverseY_;
+  int32_t width_;
+  uint32_t multiplierX_[LANES];
+  uint32_t incrementX_[LANES];
+  uint32_t multiplierY_[LANES];
+  uint32_t incrementY_[LANES];
+  uint32_t stepMultiplier_;
+  uint32_t stepIncrement_;
+};
+
+}  // namespace laby
