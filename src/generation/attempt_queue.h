@@ -142,22 +142,25 @@ class AttemptQueue {
       draw();
       pendingDrawn_ = true;
     }
-    // Counters in locals: the stores into the ring could otherwise alias them.
-    size_t drawn = drawn_;
-    const size_t before = drawn;
-    uint64_t serial = pendingSerial_;
-    // Stored before it is known to be kept, without a branch: whether a position is settled
-    // is as good as random.
+    // Which of the chunk's attempts are at unsettled positions, noted without a branch:
+    // whether a position is settled is as good as random. Only those are copied into the ring.
+    uint8_t kept[CHUNK];
+    size_t keptCount = 0;
     for (size_t i = 0; i < CHUNK; ++i) {
-      Attempt& slot = ring_[drawn % RING];
+      kept[keptCount] = static_cast<uint8_t>(i);
+      keptCount += !settled_.contains(static_cast<size_t>(pending_.position[i]));
+    }
+    const size_t before = drawn_;
+    for (size_t k = 0; k < keptCount; ++k) {
+      const size_t i = kept[k];
+      Attempt& slot = ring_[(before + k) % RING];
       slot.x = pending_.x[i];
       slot.y = pending_.y[i];
       slot.position = pending_.position[i];
-      slot.serial = serial++;
-      drawn += !settled_.contains(static_cast<size_t>(pending_.position[i]));
+      slot.serial = pendingSerial_ + i;
+      prepareZones(slot);
     }
-    drawn_ = drawn;
-    for (size_t i = before; i < drawn; ++i) prepareZones(ring_[i % RING]);
+    drawn_ = before + keptCount;
     draw();
   }
 
