@@ -74,45 +74,52 @@ int32_t Maze::generate(Console& console) {
 // position will never qualify, because zones only ever merge, it settles the position.
 void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t& zoneCount,
                             GenerationMarks& marks, AttemptQueue& attempts, Console& console) {
-  const AttemptQueue::Attempt* const attempt = attempts.next();
-  if (attempt == nullptr) return;
-  const int32_t x = attempt->x;
-  const int32_t y = attempt->y;
-  const int32_t position = attempt->position;
+  // Attempts that change nothing follow one another in this loop rather than a call each.
+  for (;;) {
+    const AttemptQueue::Attempt* const attempt = attempts.next();
+    if (attempt == nullptr) return;
+    const int32_t x = attempt->x;
+    const int32_t y = attempt->y;
+    const auto position = static_cast<size_t>(attempt->position);
 
-  // The zones of the pair to look at, i coming before j in the order left, right, up, down:
-  // for a row or column wall the two passages the queue has worked out, for a pillar the two
-  // passages that stand for its open sides. Their sets are joined; the opened wall takes
-  // neighbour j's zone number, which the zone grid gives from its open cell.
-  auto settle = [&] { marks.settled.insert(static_cast<size_t>(position)); };
-  // Worked out for both kinds and chosen by a select: whether an attempt is at a pillar is as
-  // good as random. The queue has asked for the pillar's sides whatever the kind.
-  const bool atPillar = ((x | y) & 1) == 0;
-  const size_t pillarSide = attempt->pillar;
-  const PillarCase pillar = marks.pillarSides.pillarCase(pillarSide);
-  // Two open sides of a pillar that meet at a corner, or three or four: all in one zone, for
-  // good.
-  if ((unsigned{atPillar} & unsigned{pillar == PillarCase::SETTLED}) != 0) return settle();
-  const auto pillarZones = zoneGrid.pillarZones(x, y, pillar == PillarCase::ACROSS);
-  const int32_t zoneI = atPillar ? pillarZones.first : attempt->zoneBefore;
-  const int32_t zoneJ = atPillar ? pillarZones.second : attempt->zoneAfter;
-  const int32_t rootI = findZoneRoot(zoneI, zoneMap);
-  const int32_t rootJ = findZoneRoot(zoneJ, zoneMap);
-  if (rootI == rootJ) return settle();
+    // The zones of the pair to look at, i coming before j in the order left, right, up, down:
+    // for a row or column wall the two passages the queue has worked out, for a pillar the two
+    // passages that stand for its open sides. Their sets are joined; the opened wall takes
+    // neighbour j's zone number, which the zone grid gives from its open cell. Worked out for
+    // both kinds and chosen by a select: whether an attempt is at a pillar is as good as
+    // random. The queue has asked for the pillar's sides whatever the kind.
+    const bool atPillar = ((x | y) & 1) == 0;
+    const size_t pillarSide = attempt->pillar;
+    const PillarCase pillar = marks.pillarSides.pillarCase(pillarSide);
+    // Two open sides of a pillar that meet at a corner, or three or four: all in one zone, for
+    // good.
+    if ((unsigned{atPillar} & unsigned{pillar == PillarCase::SETTLED}) != 0) {
+      marks.settled.insert(position);
+      continue;
+    }
+    const auto pillarZones = zoneGrid.pillarZones(x, y, pillar == PillarCase::ACROSS);
+    const int32_t zoneI = atPillar ? pillarZones.first : attempt->zoneBefore;
+    const int32_t zoneJ = atPillar ? pillarZones.second : attempt->zoneAfter;
+    const int32_t rootI = findZoneRoot(zoneI, zoneMap);
+    const int32_t rootJ = findZoneRoot(zoneJ, zoneMap);
+    marks.settled.insert(position);
+    if (rootI == rootJ) continue;
 
-  attempts.noteOpening(*attempt);
-  console.progress(zoneCount);
-  cells[static_cast<size_t>(position)] = CELL_OPEN;
-  zoneMap.join(rootI, rootJ);
-  --zoneCount;
-  settle();
-  if (atPillar) return;
-  // The pillars beside an opened row wall (above and below it) or column wall (left and right
-  // of it) gain an open side; chosen without a branch, the two kinds being as good as random.
-  const bool rowWall = (x & 1) == 0;
-  marks.pillarSides.open(pillarSide, rowWall ? NEIGHBOUR_DOWN : NEIGHBOUR_RIGHT);
-  marks.pillarSides.open(pillarSide + (rowWall ? marks.pillarSides.rowStride() : 1),
-                         rowWall ? NEIGHBOUR_UP : NEIGHBOUR_LEFT);
+    attempts.noteOpening(*attempt);
+    console.progress(zoneCount);
+    cells[position] = CELL_OPEN;
+    zoneMap.join(rootI, rootJ);
+    --zoneCount;
+    if (atPillar) return;
+    // The pillars beside an opened row wall (above and below it) or column wall (left and
+    // right of it) gain an open side; chosen without a branch, the two kinds being as good as
+    // random.
+    const bool rowWall = (x & 1) == 0;
+    marks.pillarSides.open(pillarSide, rowWall ? NEIGHBOUR_DOWN : NEIGHBOUR_RIGHT);
+    marks.pillarSides.open(pillarSide + (rowWall ? marks.pillarSides.rowStride() : 1),
+                           rowWall ? NEIGHBOUR_UP : NEIGHBOUR_LEFT);
+    return;
+  }
 }
 
 }  // namespace laby

@@ -52,8 +52,8 @@ class Maze {
   // Generation's attempts: each draws an interior position and opens it when it is a wall
   // between two different zones, merging them. `marks` and `attempts` are generation's own
   // aids: what it knows of positions where an attempt cannot change anything, and the draws,
-  // made ahead of their use. One call makes the next attempt that needs looking at, and with
-  // it the attempts drawn before it, which change nothing; none once `attempts` has stalled.
+  // made ahead of their use. One call makes the attempts up to and including the next one
+  // that opens a wall; none once `attempts` has stalled.
   void removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t& zoneCount,
                         GenerationMarks& marks, AttemptQueue& attempts, Console& console);
 
