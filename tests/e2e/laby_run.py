@@ -96,8 +96,20 @@ def linux_dialogue(stdout):
     return text
 
 
+# Under CI what a test needs is required: a missing tool fails the test instead of skipping it.
+IN_CI = os.environ.get("CI") == "true"
+
+
 class LabyTestCase(unittest.TestCase):
     """A test case whose runs each get a fresh directory, removed afterwards."""
+
+    def require_tool(self, name, package):
+        """Skips the test, saying why, when the tool `name` is missing; fails it under CI."""
+        if shutil.which(name):
+            return
+        if IN_CI:
+            self.fail(f"{name} is required under CI (apt-get install {package})")
+        self.skipTest(f"needs {name} (apt-get install {package})")
 
     def assertDialogue(self, outcome, expected):
         """The exact dialogue; on Windows the pause prompt is the interpreter's own."""

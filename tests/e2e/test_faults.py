@@ -52,7 +52,7 @@ class PictureFailureTest(LabyTestCase):
         # nobody may run.
         wrapper = None
         if os.geteuid() == 0:
-            self.assertIsNotNone(shutil.which("setpriv"), "setpriv (util-linux)")
+            self.require_tool("setpriv", "util-linux")
             wrapper = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
         copy = Path(tempfile.mkdtemp(prefix="laby-exe-"))
         self.addCleanup(shutil.rmtree, copy, True)

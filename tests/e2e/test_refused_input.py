@@ -56,7 +56,7 @@ class RefusedSizeStorageTest(LabyTestCase):
     LARGE = 64 << 20
 
     def test_refused_sizes_obtain_no_large_block(self):
-        self.assertIsNotNone(shutil.which("strace"), "strace")
+        self.require_tool("strace", "strace")
         cases = [("46340 46340\n", "Mauvaise taille\n"), ("40000 3\n", "Mauvaise taille\n"),
                  ("46339 46341\n", "Taille trop grande\n"),
                  ("2147483647 3\n", "Taille trop grande\n")]

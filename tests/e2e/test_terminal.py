@@ -11,14 +11,18 @@ import time
 import unittest
 from pathlib import Path
 
-from laby_run import EXE, RUNNER
+from laby_run import EXE, IN_CI, RUNNER
 
 PAUSE_PROMPT = "Appuyez sur une touche pour continuer..."
 
 
-@unittest.skipIf(RUNNER or not shutil.which("tmux"), "needs tmux and the build's own platform")
+@unittest.skipIf(RUNNER, "drives a native build on this machine's terminal")
 class TerminalTest(unittest.TestCase):
     def setUp(self):
+        if not shutil.which("tmux"):
+            if IN_CI:
+                self.fail("tmux is required under CI (apt-get install tmux)")
+            self.skipTest("needs tmux (apt-get install tmux)")
         self.directory = Path(tempfile.mkdtemp(prefix="laby-tty-"))
         self.addCleanup(shutil.rmtree, self.directory, True)
         # A server of the test's own, so that tests never meet another's.

@@ -2,7 +2,6 @@
 value, no leak, on each way a run can end."""
 
 import os
-import shutil
 import unittest
 
 from laby_run import OPENING, RUNNER, LabyTestCase, complete_dialogue, console_bytes
@@ -12,10 +11,10 @@ VALGRIND = ["valgrind", "--quiet", "--error-exitcode=99", "--leak-check=full",
             "--show-leak-kinds=all", "--errors-for-leak-kinds=all"]
 
 
-@unittest.skipIf(SANITIZED or RUNNER or not shutil.which("valgrind"),
-                 "needs valgrind and a build without sanitizers")
+@unittest.skipIf(SANITIZED or RUNNER, "memcheck runs a native build without sanitizers")
 class MemcheckTest(LabyTestCase):
     def test_runs_are_clean_under_memcheck(self):
+        self.require_tool("valgrind", "valgrind")
         cases = [("21 21\n", 0, complete_dialogue(21, 21)),
                  ("101 51\n", 0, complete_dialogue(101, 51)),
                  ("4 5\n", 255, OPENING + "Mauvaise taille\n"),
