@@ -27,11 +27,12 @@ namespace laby {
 // ahead changes no position.
 //
 // Knowing the attempts ahead lets the queue ask for what they will read long before they run: as an
-// attempt is drawn, the registry entries of the two zones it will look up (or, for a pillar, its
-// open sides); PARENT_STEP attempts before it runs, the entries of those zones' parents and what an
-// opening there would write (or a pillar's two zones). The reads of many attempts are then on their
-// way at once instead of each waiting for main memory in turn; nothing in the maze or the registry
-// changes by it.
+// attempt is kept, the registry entries of the two zones it will look up and the open sides of the
+// pillar at or beside it; PARENT_STEP attempts before it runs, the entries of those zones' parents
+// and what an opening there would write. The reads of many attempts are then on their way at once
+// instead of each waiting for main memory in turn; nothing in the maze or the registry changes by
+// it. Most of this is chosen by selects rather than branches on the attempt's kind, which is as
+// good as random.
 //
 // The attempts are numbered. Once a whole cycle of the draws has gone by since the last opening
 // noted, every later cycle would repeat it on the same maze, and next() hands out nothing more.
@@ -95,8 +96,8 @@ class AttemptQueue {
       handedOut_ = a.serial + 1;
       if (a.serial > lastOpening_ + cycle_) stalled_ = true;
       if (stalled_) return nullptr;
-      // Settled, or a pillar with fewer than two open sides: one test for both.
-      // Counted as numbers, so that the two tests make one branch.
+      // Settled, or a pillar with fewer than two open sides: the two tests counted as numbers,
+      // so that they make one branch.
       const unsigned closedPillar =
           unsigned{isPillar(a)} &
           unsigned{pillarSides_.pillarCase(size_t{a.pillar}) == PillarCase::CLOSED};
