@@ -82,10 +82,10 @@ timed_run() {
   local program=$1 output=$2
   rm -f nosol.bmp sol.bmp timing
   if [[ $output == file ]]; then
-    faketime "$CLOCK" /usr/bin/time -f '%e %M' -o timing "$program" <answers >stdout.txt
+    faketime -f "$CLOCK" /usr/bin/time -f '%e %M' -o timing "$program" <answers >stdout.txt
   else
     # A pty for standard output; the answers still come from a file.
-    script -q -e -c "faketime '$CLOCK' /usr/bin/time -f '%e %M' -o timing $program <answers" \
+    script -q -e -c "faketime -f '$CLOCK' /usr/bin/time -f '%e %M' -o timing $program <answers" \
       /dev/null >/dev/null
   fi
   cat timing
