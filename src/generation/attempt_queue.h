@@ -93,7 +93,6 @@ class AttemptQueue {
       }
       prepareParents(ring_[(cursor_ + PARENT_STEP) % RING]);
       const Attempt& a = ring_[cursor_++ % RING];
-      handedOut_ = a.serial + 1;
       if (a.serial > lastOpening_ + cycle_) stalled_ = true;
       if (stalled_) return nullptr;
       // Settled, or a pillar with fewer than two open sides: the two tests counted as numbers,
@@ -117,8 +116,11 @@ class AttemptQueue {
 
   // Leaves the generator in the state the attempts handed out so far left it in: where the
   // state the queue started from goes after their values, worked out by jumping ahead.
+  // The last attempt passed over or handed out is still in the ring: the ring holds more than
+  // the look-ahead and a chunk.
   void rewind() const {
-    seedRandom(advanceRandomState(firstState_, handedOut_ * valuesPerAttempt_));
+    const uint64_t usedUp = cursor_ == 0 ? 0 : ring_[(cursor_ - 1) % RING].serial + 1;
+    seedRandom(advanceRandomState(firstState_, usedUp * valuesPerAttempt_));
   }
 
  private:
@@ -233,10 +235,8 @@ class AttemptQueue {
   const LaneDraw lanes_;
   const uint64_t cycle_;
   const uint64_t valuesPerAttempt_;
-  // The generator's state before the first attempt, and how many attempts have been handed
-  // out or passed over by next().
+  // The generator's state before the first attempt.
   const uint32_t firstState_;
-  uint64_t handedOut_ = 0;
   uint64_t nextSerial_ = 0;
   // The serial of the last attempt that opened a wall; the start counts as one.
   uint64_t lastOpening_ = 0;

@@ -32,34 +32,28 @@ class LaneDraw {
         interiorY_(interiorY),
         inverseX_(1.0f / static_cast<float>(interiorX)),
         inverseY_(1.0f / static_cast<float>(interiorY)),
-        width_(width) {
+        width_(width),
+        step_(randomJump(2 * LANES)) {
     for (int j = 0; j < LANES; ++j) {
       const auto values = static_cast<uint64_t>(2 * j);
-      incrementX_[j] = advanceRandomState(0, values + 1);
-      multiplierX_[j] = advanceRandomState(1, values + 1) - incrementX_[j];
-      incrementY_[j] = advanceRandomState(0, values + 2);
-      multiplierY_[j] = advanceRandomState(1, values + 2) - incrementY_[j];
+      startX_[j] = randomJump(values + 1);
+      startY_[j] = randomJump(values + 2);
     }
-    stepIncrement_ = advanceRandomState(0, 2 * LANES);
-    stepMultiplier_ = advanceRandomState(1, 2 * LANES) - stepIncrement_;
   }
 
   // Draws rounds × LANES attempts from the generator state `state` into x, y and position
-  // (y × width + x), attempt i at index i, and answers the state after the last of them.
+  // (y × width + x), attempt i at index i, and answers the state after the last of them (the
+  // state itself when rounds is 0).
   // Where the system can choose at load time, x86-64 builds carry a copy for processors with
   // SSE4.1, whose 32-bit vector multiplication the baseline lacks.
   LANE_DRAW_CLONES uint32_t draw(uint32_t state, int32_t* x, int32_t* y, int32_t* position,
                                  int rounds) const {
     Unsigned stateX;
     Unsigned stateY;
-    std::memcpy(&stateX, multiplierX_, sizeof stateX);
-    std::memcpy(&stateY, multiplierY_, sizeof stateY);
-    Unsigned incrementX;
-    Unsigned incrementY;
-    std::memcpy(&incrementX, incrementX_, sizeof incrementX);
-    std::memcpy(&incrementY, incrementY_, sizeof incrementY);
-    stateX = stateX * state + incrementX;
-    stateY = stateY * state + incrementY;
+    for (int j = 0; j < LANES; ++j) {
+      stateX[j] = startX_[j].apply(state);
+      stateY[j] = startY_[j].apply(state);
+    }
     for (int round = 0; round < rounds; ++round) {
       const Signed xs = coordinates(stateX, interiorX_, inverseX_);
       const Signed ys = coordinates(stateY, interiorY_, inverseY_);
@@ -67,10 +61,12 @@ class LaneDraw {
       std::memcpy(x + round * LANES, &xs, sizeof xs);
       std::memcpy(y + round * LANES, &ys, sizeof ys);
       std::memcpy(position + round * LANES, &positions, sizeof positions);
-      stateX = stateX * stepMultiplier_ + stepIncrement_;
-      stateY = stateY * stepMultiplier_ + stepIncrement_;
+      // The last lane's y is the last value drawn so far.
+      state = stateY[LANES - 1];
+      stateX = stateX * step_.multiplier + step_.increment;
+      stateY = stateY * step_.multiplier + step_.increment;
     }
-    return advanceRandomState(state, static_cast<uint64_t>(rounds) * 2 * LANES);
+    return state;
   }
 
  private:
@@ -116,12 +112,10 @@ class LaneDraw {
   float inverseX_;
   float inverseY_;
   int32_t width_;
-  uint32_t multiplierX_[LANES];
-  uint32_t incrementX_[LANES];
-  uint32_t multiplierY_[LANES];
-  uint32_t incrementY_[LANES];
-  uint32_t stepMultiplier_;
-  uint32_t stepIncrement_;
+  // Where each lane starts from the state before the chunk, and how far a round moves it.
+  RandomJump startX_[LANES];
+  RandomJump startY_[LANES];
+  RandomJump step_;
 };
 
 }  // namespace laby

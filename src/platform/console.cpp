@@ -40,8 +40,7 @@ void Console::message(std::string_view text) {
   writeHeldLines();
   writeLatestLine();
   progressShown_ = false;
-  sameLengthFrom_ = 1;
-  sameLengthBelow_ = 0;
+  forgetLineLength();
   append(text.data(), text.size());
   if (interactive_) flush();
 }
@@ -52,8 +51,7 @@ void Console::progressOnTerminal(int32_t zones) {
     writeProgressLine(zones);
     flush();
     latestZones_ = zones;
-    sameLengthFrom_ = 1;
-    sameLengthBelow_ = 0;
+    forgetLineLength();
     return;
   }
   // A shorter line leaves the end of the one before on the screen: that one must have gone out.
@@ -61,8 +59,7 @@ void Console::progressOnTerminal(int32_t zones) {
   // comparisons tell.
   if (zones < sameLengthFrom_ || zones >= sameLengthBelow_) {
     if (latestHeld_ && printedLength(zones) < printedLength(latestZones_)) writeLatestLine();
-    sameLengthFrom_ = 1;
-    sameLengthBelow_ = 0;
+    forgetLineLength();
     if (zones >= 0) {
       sameLengthFrom_ = 0;
       sameLengthBelow_ = 10;

@@ -79,6 +79,10 @@ class Console {
 
   void progressOnTerminal(int32_t zones);
   void writeLatestLine();
+  void forgetLineLength() {
+    sameLengthFrom_ = 1;
+    sameLengthBelow_ = 0;
+  }
   void startHeldLines(int32_t zones);
   void writeHeldLines();
   void writeProgressLine(int32_t zones);

@@ -21,26 +21,33 @@ inline uint32_t state = 1;
 constexpr uint32_t RANDOM_MULTIPLIER = 214013;
 constexpr uint32_t RANDOM_INCREMENT = 2531011;
 
-// Two steps at once, for drawing two independent sequences of every other value.
-constexpr uint32_t RANDOM_DOUBLE_MULTIPLIER = RANDOM_MULTIPLIER * RANDOM_MULTIPLIER;
-constexpr uint32_t RANDOM_DOUBLE_INCREMENT =
-    RANDOM_MULTIPLIER * RANDOM_INCREMENT + RANDOM_INCREMENT;
-
 constexpr uint32_t nextRandomState(uint32_t state) {
   return state * RANDOM_MULTIPLIER + RANDOM_INCREMENT;
 }
 
-// The state `steps` steps after `state`, in about 64 steps whatever the count: the steps are
-// composed by squaring, an affine map x -> a x + c at a time.
-constexpr uint32_t advanceRandomState(uint32_t state, uint64_t steps) {
-  uint32_t multiplier = RANDOM_MULTIPLIER;
-  uint32_t increment = RANDOM_INCREMENT;
+// A number of steps of the generator at once: each step is the affine map
+// x -> RANDOM_MULTIPLIER x + RANDOM_INCREMENT, so any number of them is one such map.
+struct RandomJump {
+  uint32_t multiplier;
+  uint32_t increment;
+
+  constexpr uint32_t apply(uint32_t state) const { return state * multiplier + increment; }
+};
+
+// The jump of `steps` steps, composed by squaring: about 64 compositions whatever the count.
+constexpr RandomJump randomJump(uint64_t steps) {
+  RandomJump jump{1, 0};
+  RandomJump power{RANDOM_MULTIPLIER, RANDOM_INCREMENT};
   for (; steps != 0; steps >>= 1) {
-    if ((steps & 1) != 0) state = state * multiplier + increment;
-    increment = increment * multiplier + increment;
-    multiplier *= multiplier;
+    if ((steps & 1) != 0) jump = {jump.multiplier * power.multiplier, power.apply(jump.increment)};
+    power = {power.multiplier * power.multiplier, power.apply(power.increment)};
   }
-  return state;
+  return jump;
+}
+
+// The state `steps` steps after `state`.
+constexpr uint32_t advanceRandomState(uint32_t state, uint64_t steps) {
+  return randomJump(steps).apply(state);
 }
 
 // The value a state gives, as rand returns it.

@@ -20,11 +20,11 @@ TEST(RandomTest, ReproducesTheWindowsRuntimeSequence) {
 }
 
 TEST(RandomTest, StepsCombineIntoTheDoubleStep) {
-  // Generation draws x and y as two sequences of every other value with the double step.
+  // Generation's lanes draw with jumps of several steps at once.
   uint32_t state = 987654321u;
   for (int i = 0; i < 1000; ++i) {
     const uint32_t twice = nextRandomState(nextRandomState(state));
-    ASSERT_EQ(state * RANDOM_DOUBLE_MULTIPLIER + RANDOM_DOUBLE_INCREMENT, twice);
+    ASSERT_EQ(randomJump(2).apply(state), twice);
     state = twice;
   }
 }
