@@ -1,5 +1,10 @@
 #include "generation/generation.h"
 
+#include <omp.h>
+
+#include <algorithm>
+#include <optional>
+
 #include "generation/attempt_queue.h"
 #include "generation/coordinate_draw.h"
 #include "generation/generation_marks.h"
@@ -35,34 +40,64 @@ int32_t refuseSize(int32_t width, int32_t height) {
   return RESULT_OK;
 }
 
-int32_t Maze::generate(Console& console) {
-  // Refused before anything is laid or obtained; prepareLattice tells the rest apart.
-  const int32_t refused = refuseSize(width, height);
-  if (refused == RESULT_TOO_LARGE) return refused;
-  const uint64_t cycle = drawCycle(width, height);
-  const int32_t lattice = prepareLattice();
-  if (lattice != RESULT_OK) return lattice;
+int generationThreads() { return std::max(1, omp_get_max_threads()); }
 
-  const ZoneGrid zoneGrid(*this);
+// The path of one thread: the attempts one after another, each evaluated as it comes.
+struct Generation::OneByOne {
+  explicit OneByOne(const Maze& maze) : zoneGrid(maze) {}
+
+  const ZoneGrid zoneGrid;
   ZoneMap zoneMap;
-  if (!zoneMap.reserve(zoneGrid.passages())) return RESULT_NO_MEMORY;
   GenerationMarks marks;
-  if (!settlePassages(*this, marks.settled) || !marks.pillarSides.reserve(width, height)) {
+  std::optional<AttemptQueue> attempts;
+  Console* console = nullptr;
+};
+
+Generation::Generation(Maze& maze) : Generation(maze, drawCycle(maze.width, maze.height)) {}
+
+Generation::Generation(Maze& maze, uint64_t cycle) : maze_(maze), cycle_(cycle) {}
+
+Generation::~Generation() = default;
+
+int32_t Generation::run(Console& console, int threads) {
+  // Refused before anything is laid or obtained; prepareLattice tells the rest apart.
+  const int32_t refused = refuseSize(maze_.width, maze_.height);
+  if (refused == RESULT_TOO_LARGE) return refused;
+  const int32_t lattice = maze_.prepareLattice();
+  if (lattice != RESULT_OK) return lattice;
+  return threads > 1 ? runParallel(console, threads) : runOneByOne(console);
+}
+
+int32_t Generation::runOneByOne(Console& console) {
+  oneByOne_ = std::make_unique<OneByOne>(maze_);
+  OneByOne& state = *oneByOne_;
+  if (!state.zoneMap.reserve(state.zoneGrid.passages())) return RESULT_NO_MEMORY;
+  if (!settlePassages(maze_, state.marks.settled) ||
+      !state.marks.pillarSides.reserve(maze_.width, maze_.height)) {
     return RESULT_NO_MEMORY;
   }
-  numberZones(zoneGrid, zoneMap);
-
-  int32_t zoneCount = static_cast<int32_t>(zoneMap.size());
-  if (zoneCount == 1) return RESULT_OK;
-  AttemptQueue attempts(*this, zoneGrid, marks, zoneMap, cycle);
-  while (zoneCount != 1 && !attempts.stalled()) {
-    removeRandomWall(zoneGrid, zoneMap, zoneCount, marks, attempts, console);
-  }
+  numberZones(state.zoneGrid, state.zoneMap);
+  zoneCount_ = static_cast<int32_t>(state.zoneMap.size());
+  if (zoneCount_ == 1) return RESULT_OK;
+  state.attempts.emplace(maze_, state.zoneGrid, state.marks, state.zoneMap, cycle_);
+  state.console = &console;
+  while (zoneCount_ != 1 && !state.attempts->stalled()) maze_.removeRandomWall(*this);
   // A whole cycle of the draws without a wall opened: the next cycles repeat it on the same
   // maze, so the walls still needed are among the positions the draws never reach.
-  if (attempts.stalled()) return RESULT_TOO_LARGE;
-  attempts.rewind();
+  stalled_ = state.attempts->stalled();
+  if (stalled_) return RESULT_TOO_LARGE;
+  state.attempts->rewind();
   return RESULT_OK;
+}
+
+int32_t Generation::runParallel(Console& console, int threads) {
+  static_cast<void>(threads);
+  return runOneByOne(console);
+}
+
+int32_t Maze::generate(Console& console) {
+  Generation generation(*this);
+  return generation.run(console, generationThreads());
 }
 
 // An attempt opens a wall when two of its neighbours are open and in different zones, and the
@@ -72,8 +107,13 @@ int32_t Maze::generate(Console& console) {
 // with both its passages). So a row or column wall needs two root lookups, and a pillar needs
 // looking at only once two of its sides are open. Where the evaluation can tell that the
 // position will never qualify, because zones only ever merge, it settles the position.
-void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t& zoneCount,
-                            GenerationMarks& marks, AttemptQueue& attempts, Console& console) {
+void Maze::removeRandomWall(Generation& generation) {
+  Generation::OneByOne& state = *generation.oneByOne_;
+  const ZoneGrid& zoneGrid = state.zoneGrid;
+  ZoneMap& zoneMap = state.zoneMap;
+  GenerationMarks& marks = state.marks;
+  AttemptQueue& attempts = *state.attempts;
+  int32_t& zoneCount = generation.zoneCount_;
   // Attempts that change nothing follow one another in this loop rather than a call each.
   for (;;) {
     const AttemptQueue::Attempt* const attempt = attempts.next();
@@ -106,7 +146,7 @@ void Maze::removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t&
     if (rootI == rootJ) continue;
 
     attempts.noteOpening(*attempt);
-    console.progress(zoneCount);
+    state.console->progress(zoneCount);
     cells[position] = CELL_OPEN;
     zoneMap.join(rootI, rootJ);
     --zoneCount;

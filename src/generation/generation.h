@@ -1,16 +1,25 @@
 #pragma once
 
 // The generation engine: Maze::prepareLattice, Maze::generate and Maze::removeRandomWall,
-// declared with the grid, are defined in this folder, with the aids they alone use (the zone
-// registry, the zone grid, the settled set, the pillar sides, the coordinate draws and the
-// attempt queue). It builds on the grid and the platform's generator; a generated grid holds
-// CELL_OPEN and CELL_WALL only, forming a perfect maze, and the generator is left where the
-// attempts made one after another would have left it.
+// declared with the grid, are defined in this folder, with Generation, which owns everything
+// one generation works with (the zone registry, the settled set, the pillar sides, the draws),
+// and the aids it alone uses. It builds on the grid and the platform's generator; a generated
+// grid holds CELL_OPEN and CELL_WALL only, forming a perfect maze, and the generator is left
+// where the attempts made one after another would have left it.
+//
+// The maze is decided by the attempts taken in draw order, one after another. On several
+// threads the attempts are evaluated many at a time, each committing exactly as it would have
+// in draw order (generation/parallel_generation.h), so the maze, the progress lines and the
+// generator's final state are the same on any number of threads.
 
 #include <cstdint>
+#include <memory>
+
+#include "generation/coordinate_draw.h"
 
 namespace laby {
 
+class Console;
 class Maze;
 class PositionSet;
 
@@ -32,5 +41,53 @@ int32_t refuseSize(int32_t width, int32_t height);
 // Obtains `settled` for the maze's positions with every passage of the lattice in it.
 // False when the storage cannot be had.
 bool settlePassages(const Maze& maze, PositionSet& settled);
+
+// The number of threads generation uses unless told otherwise: every core the system gives
+// the process, or what OMP_NUM_THREADS says.
+int generationThreads();
+
+// One generation of one maze, from the lattice to a single zone: the run, the tests and the
+// benchmarks all generate through it. It draws from the program's generator, which nothing
+// else may draw from while it runs. It keeps a reference to the maze and must not outlive it;
+// its working storage is its own and is released when it is destroyed.
+class Generation {
+ public:
+  // The generation of `maze`, whose draws come round after drawCycle of its size.
+  explicit Generation(Maze& maze);
+  // The same with the draws taken to come round after `cycle` attempts: tests give short
+  // cycles to see generation give up.
+  Generation(Maze& maze, uint64_t cycle);
+  ~Generation();
+
+  Generation(const Generation&) = delete;
+  Generation& operator=(const Generation&) = delete;
+
+  // Lays the lattice and opens randomly drawn walls between different zones until all
+  // passages form one zone, writing the progress line to `console` before each wall opened
+  // (N, N - 1, ..., 2), on `threads` threads. RESULT_OK, or the failure of prepareLattice, or
+  // RESULT_NO_MEMORY when the working storage cannot be had, or RESULT_TOO_LARGE when the
+  // draws cannot reach every position (refused at once) or have come round without a wall
+  // opened (after the progress lines of the walls opened). Called once.
+  int32_t run(Console& console, int threads);
+
+  // After run: the zones left (1 once the maze is complete), and whether the draws came round
+  // without a wall opened.
+  int32_t zoneCount() const { return zoneCount_; }
+  bool stalled() const { return stalled_; }
+
+ private:
+  friend class Maze;
+  struct OneByOne;
+
+  int32_t runOneByOne(Console& console);
+  int32_t runParallel(Console& console, int threads);
+
+  Maze& maze_;
+  const uint64_t cycle_;
+  int32_t zoneCount_ = 0;
+  bool stalled_ = false;
+  // The attempts made one after another, with the aids of that path.
+  std::unique_ptr<OneByOne> oneByOne_;
+};
 
 }  // namespace laby

@@ -14,10 +14,7 @@
 namespace laby {
 
 class Console;
-class AttemptQueue;
-struct GenerationMarks;
-class ZoneGrid;
-class ZoneMap;
+class Generation;
 
 // The grid every part of the program works on: width × height positions, one cell code
 // per position, stored row-major. Position (x, y), x counting columns from the left and y
@@ -42,20 +39,19 @@ class Maze {
   int32_t prepareLattice();
 
   // Lays the lattice and opens randomly drawn walls between different zones until all
-  // passages form one zone, writing a progress line to the console for each wall opened.
-  // RESULT_OK, or the failure of prepareLattice, or RESULT_NO_MEMORY when its working
-  // storage cannot be had, or RESULT_TOO_LARGE when the draws cannot reach every position
-  // (refused at once) or have come round without reaching the walls still needed (after the
-  // progress lines of the walls opened).
+  // passages form one zone, writing a progress line to the console for each wall opened, on
+  // every thread generation is given (the maze is the same on any number). RESULT_OK, or the
+  // failure of prepareLattice, or RESULT_NO_MEMORY when its working storage cannot be had, or
+  // RESULT_TOO_LARGE when the draws cannot reach every position (refused at once) or have come
+  // round without reaching the walls still needed (after the progress lines of the walls
+  // opened).
   int32_t generate(Console& console);
 
-  // Generation's attempts: each draws an interior position and opens it when it is a wall
-  // between two different zones, merging them. `marks` and `attempts` are generation's own
-  // aids: what it knows of positions where an attempt cannot change anything, and the draws,
-  // made ahead of their use. One call makes the attempts up to and including the next one
-  // that opens a wall; none once `attempts` has stalled.
-  void removeRandomWall(const ZoneGrid& zoneGrid, ZoneMap& zoneMap, int32_t& zoneCount,
-                        GenerationMarks& marks, AttemptQueue& attempts, Console& console);
+  // Generation's attempts, one after another: each draws an interior position and opens it
+  // when it is a wall between two different zones, merging them. One call makes the attempts
+  // up to and including the next one that opens a wall; none once the draws have come round
+  // without an opening. `generation` holds the zones and the draws (generation/generation.h).
+  void removeRandomWall(Generation& generation);
 
   // Finds the path from (1, 1) to (width - 2, height - 2) depth first and marks it with
   // CELL_PATH. RESULT_OK; RESULT_BAD_SIZE or RESULT_NO_PATH (-1), RESULT_BLOCKED_END or

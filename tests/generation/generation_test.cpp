@@ -1,17 +1,15 @@
 #include "generation/generation.h"
 
-#include "generation/attempt_queue.h"
 #include "generation/coordinate_draw.h"
-#include "generation/generation_marks.h"
 #include "generation/lane_draw.h"
 #include "generation/zone_grid.h"
+#include "generation/zone_map.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <optional>
 #include <queue>
 #include <set>
 #include <string>
@@ -43,14 +41,21 @@ struct Generated {
   std::unique_ptr<Maze> maze;
   int32_t result;
   std::string output;
+  int32_t zoneCount;
+  bool stalled;
 };
 
-Generated generate(int32_t width, int32_t height, uint32_t seed) {
+// On `threads` threads; 0 for the program's own count. `cycle`: after how many attempts the
+// draws are taken to come round, 0 for the size's own cycle.
+Generated generate(int32_t width, int32_t height, uint32_t seed, int threads = 0,
+                   uint64_t cycle = 0) {
   seedRandom(seed);
   CapturedConsole captured;
   auto maze = std::make_unique<Maze>(width, height);
-  const int32_t result = maze->generate(captured.console());
-  return {std::move(maze), result, captured.text()};
+  Generation generation(*maze, cycle != 0 ? cycle : drawCycle(width, height));
+  const int32_t result =
+      generation.run(captured.console(), threads != 0 ? threads : generationThreads());
+  return {std::move(maze), result, captured.text(), generation.zoneCount(), generation.stalled()};
 }
 
 TEST(GenerationTest, SingleZoneNeedsNoAttempt) {
@@ -87,42 +92,6 @@ TEST(GenerationTest, NumbersPassagesDownEachColumn) {
   }
 }
 
-// Generation's state laid out by hand, as Maze::generate lays it, so that a test can make the
-// attempts itself: a fresh lattice, one zone per passage, the marks, and an attempt queue
-// whose draws come round after the cycle given to start().
-struct HandGeneration {
-  HandGeneration(int32_t width, int32_t height)
-      : maze(latticeMaze(width, height)), zoneGrid(*maze) {}
-
-  // Obtains the working storage, numbers the zones and makes the queue. False when the
-  // storage cannot be had.
-  bool start(uint64_t cycle) {
-    if (!zoneMap.reserve(zoneGrid.passages()) || !settlePassages(*maze, marks.settled) ||
-        !marks.pillarSides.reserve(maze->width, maze->height)) {
-      return false;
-    }
-    numberZones(zoneGrid, zoneMap);
-    zoneCount = static_cast<int32_t>(zoneMap.size());
-    attempts.emplace(*maze, zoneGrid, marks, zoneMap, cycle);
-    return true;
-  }
-
-  // Makes attempts until one zone is left or the queue has stalled.
-  void run() {
-    while (zoneCount != 1 && !attempts->stalled()) {
-      maze->removeRandomWall(zoneGrid, zoneMap, zoneCount, marks, *attempts, captured.console());
-    }
-  }
-
-  std::unique_ptr<Maze> maze;
-  const ZoneGrid zoneGrid;
-  ZoneMap zoneMap;
-  GenerationMarks marks;
-  std::optional<AttemptQueue> attempts;
-  int32_t zoneCount = 0;
-  CapturedConsole captured;
-};
-
 // The one wall of a two-passage maze: it takes the zone of the second passage, which is
 // linked under the first.
 TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
@@ -134,18 +103,13 @@ TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
   };
   for (const Case c : {Case{5, 3, 2, 1}, Case{3, 5, 1, 2}}) {
     for (uint32_t seed = 0; seed < 20; ++seed) {
-      seedRandom(seed);
-      HandGeneration g(c.width, c.height);
-      ASSERT_TRUE(g.start(drawCycle(c.width, c.height)));
-      ASSERT_EQ(g.zoneCount, 2);
-      g.run();
+      const Generated g = generate(c.width, c.height, seed);
       const Maze& maze = *g.maze;
+      EXPECT_EQ(g.result, RESULT_OK);
       EXPECT_EQ(g.zoneCount, 1);
-      EXPECT_EQ(g.captured.text(), progressLines(2, 2));
+      EXPECT_EQ(g.output, progressLines(2, 2));
       EXPECT_EQ(maze.cells[size_t(maze.index(c.wallX, c.wallY))], CELL_OPEN);
-      EXPECT_EQ(g.zoneGrid.at(c.wallX, c.wallY), 1);
-      EXPECT_EQ(g.zoneMap[1], 0);
-      EXPECT_EQ(g.zoneMap[0], 0);
+      EXPECT_EQ(ZoneGrid(maze).at(c.wallX, c.wallY), 1);
     }
   }
 }
@@ -155,14 +119,11 @@ TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
 // attempts in a row that open nothing.
 TEST(GenerationTest, StopsOnceTheDrawsComeRoundWithoutAnOpening) {
   for (uint32_t seed = 0; seed < 10; ++seed) {
-    seedRandom(seed);
-    HandGeneration g(101, 3);
-    ASSERT_TRUE(g.start(1));
-    ASSERT_EQ(g.zoneCount, 50);
-    g.run();
-    EXPECT_TRUE(g.attempts->stalled()) << seed;
+    const Generated g = generate(101, 3, seed, 1, 1);
+    EXPECT_EQ(g.result, RESULT_TOO_LARGE);
+    EXPECT_TRUE(g.stalled) << seed;
     EXPECT_GT(g.zoneCount, 1);
-    EXPECT_EQ(g.captured.text(), progressLines(50, g.zoneCount + 1));
+    EXPECT_EQ(g.output, progressLines(50, g.zoneCount + 1));
   }
 }
 
