@@ -8,6 +8,7 @@
 #include "generation/attempt_queue.h"
 #include "generation/coordinate_draw.h"
 #include "generation/generation_marks.h"
+#include "generation/parallel_generation.h"
 #include "generation/pillar_sides.h"
 #include "generation/position_set.h"
 #include "generation/zone_grid.h"
@@ -91,8 +92,10 @@ int32_t Generation::runOneByOne(Console& console) {
 }
 
 int32_t Generation::runParallel(Console& console, int threads) {
-  static_cast<void>(threads);
-  return runOneByOne(console);
+  const ParallelOutcome outcome = generateInParallel(maze_, cycle_, threads, console);
+  zoneCount_ = outcome.zoneCount;
+  stalled_ = outcome.stalled;
+  return outcome.result;
 }
 
 int32_t Maze::generate(Console& console) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,11 +31,23 @@ class PositionSet {
 
   void insert(size_t position) { words_[position / BITS] |= uint64_t{1} << (position % BITS); }
 
+  // The same for a set that several threads use at once: one may insert while others test.
+  bool containsShared(size_t position) const {
+    return (word(position).load(std::memory_order_relaxed) >> (position % BITS) & 1) != 0;
+  }
+  void insertShared(size_t position) {
+    word(position).fetch_or(uint64_t{1} << (position % BITS), std::memory_order_relaxed);
+  }
+
   // Asks the processor to bring the bit of `position` into the cache ahead of its test.
   void prefetch(size_t position) const { prefetchForRead(&words_[position / BITS]); }
 
  private:
   static constexpr size_t BITS = 64;
+
+  std::atomic_ref<uint64_t> word(size_t position) const {
+    return std::atomic_ref<uint64_t>(words_[position / BITS]);
+  }
 
   LargeBlock<uint64_t> words_;
 };

@@ -119,11 +119,17 @@ TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
 // attempts in a row that open nothing.
 TEST(GenerationTest, StopsOnceTheDrawsComeRoundWithoutAnOpening) {
   for (uint32_t seed = 0; seed < 10; ++seed) {
-    const Generated g = generate(101, 3, seed, 1, 1);
-    EXPECT_EQ(g.result, RESULT_TOO_LARGE);
-    EXPECT_TRUE(g.stalled) << seed;
-    EXPECT_GT(g.zoneCount, 1);
-    EXPECT_EQ(g.output, progressLines(50, g.zoneCount + 1));
+    std::string firstOutput;
+    for (const int threads : {1, 2, 8}) {
+      const Generated g = generate(101, 3, seed, threads, 1);
+      EXPECT_EQ(g.result, RESULT_TOO_LARGE);
+      EXPECT_TRUE(g.stalled) << seed;
+      EXPECT_GT(g.zoneCount, 1);
+      EXPECT_EQ(g.output, progressLines(50, g.zoneCount + 1));
+      // The same walls opened before the stop on every thread count.
+      if (threads == 1) firstOutput = g.output;
+      EXPECT_EQ(g.output, firstOutput) << seed << " on " << threads;
+    }
   }
 }
 
@@ -377,6 +383,14 @@ Reference referenceGenerate(int32_t w, int32_t h, uint32_t seed) {
   return {cells, zoneGrid, output, random_state::state};
 }
 
+// The thread counts every generation test that compares mazes runs with: one thread takes
+// the attempts one after another, more evaluate them many at a time.
+std::vector<int> threadCounts() {
+  std::vector<int> counts = {1, 2, 3, 8};
+  if (generationThreads() > 8) counts.push_back(generationThreads());
+  return counts;
+}
+
 TEST(GenerationTest, MatchesTheStepByStepDefinition) {
   struct Size {
     int32_t width;
@@ -385,19 +399,57 @@ TEST(GenerationTest, MatchesTheStepByStepDefinition) {
   for (const Size s : {Size{5, 3}, Size{3, 5}, Size{5, 5}, Size{7, 5}, Size{11, 7}, Size{41, 41},
                        Size{101, 11}, Size{9, 201}, Size{151, 149}, Size{32771, 3}}) {
     for (const uint32_t seed : {0u, 1u, 12345u, 1767225600u, 4294967295u}) {
-      SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) + " seed " +
-                   std::to_string(seed));
       const Reference expected = referenceGenerate(s.width, s.height, seed);
-      const Generated g = generate(s.width, s.height, seed);
-      ASSERT_EQ(g.result, RESULT_OK);
-      EXPECT_EQ(random_state::state, expected.stateAfter);
-      EXPECT_EQ(g.output, expected.output);
-      EXPECT_TRUE(std::equal(expected.cells.begin(), expected.cells.end(), g.maze->cells.get()));
-      const ZoneGrid zoneGrid(*g.maze);
-      for (int32_t y = 0; y < s.height; ++y) {
-        for (int32_t x = 0; x < s.width; ++x) {
-          ASSERT_EQ(zoneGrid.at(x, y), expected.zoneGrid[size_t(y * s.width + x)]) << x << "," << y;
+      for (const int threads : threadCounts()) {
+        SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) + " seed " +
+                     std::to_string(seed) + " on " + std::to_string(threads) + " threads");
+        const Generated g = generate(s.width, s.height, seed, threads);
+        ASSERT_EQ(g.result, RESULT_OK);
+        EXPECT_EQ(random_state::state, expected.stateAfter);
+        EXPECT_EQ(g.output, expected.output);
+        EXPECT_TRUE(std::equal(expected.cells.begin(), expected.cells.end(), g.maze->cells.get()));
+        const ZoneGrid zoneGrid(*g.maze);
+        for (int32_t y = 0; y < s.height; ++y) {
+          for (int32_t x = 0; x < s.width; ++x) {
+            ASSERT_EQ(zoneGrid.at(x, y), expected.zoneGrid[size_t(y * s.width + x)])
+                << x << "," << y;
+          }
         }
+      }
+    }
+  }
+}
+
+// Many attempts evaluated at once give the maze of the attempts one after another: the same
+// cells, progress lines and final generator state, on small sizes where pillars open often
+// and a window holds many attempts at the same few walls, on thin sizes, on interiors whose
+// lanes need the modulo's correction (39 and 59), and where a coordinate takes two values.
+TEST(GenerationTest, EveryThreadCountGivesTheSameMaze) {
+  struct Case {
+    int32_t width;
+    int32_t height;
+    uint32_t seeds;
+  };
+  for (const Case c :
+       {Case{5, 5, 200}, Case{7, 7, 100}, Case{9, 5, 100}, Case{13, 11, 50}, Case{41, 61, 20},
+        Case{61, 41, 20}, Case{3, 2001, 5}, Case{2001, 3, 5}, Case{301, 299, 5}, Case{5, 400001, 1},
+        Case{40001, 3, 2}, Case{3, 40001, 2}, Case{1001, 1001, 1}}) {
+    for (uint32_t seed = 0; seed < c.seeds; ++seed) {
+      const uint32_t seedUsed = seed * 2654435761u;
+      const Generated one = generate(c.width, c.height, seedUsed, 1);
+      ASSERT_EQ(one.result, RESULT_OK);
+      const uint32_t stateAfter = random_state::state;
+      for (const int threads : threadCounts()) {
+        if (threads == 1) continue;
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " seed " +
+                     std::to_string(seedUsed) + " on " + std::to_string(threads) + " threads");
+        const Generated many = generate(c.width, c.height, seedUsed, threads);
+        ASSERT_EQ(many.result, RESULT_OK);
+        EXPECT_EQ(random_state::state, stateAfter);
+        ASSERT_EQ(many.output, one.output);
+        const size_t positions = size_t(c.width) * size_t(c.height);
+        ASSERT_TRUE(std::equal(one.maze->cells.get(), one.maze->cells.get() + positions,
+                               many.maze->cells.get()));
       }
     }
   }

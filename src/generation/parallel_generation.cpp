@@ -1,0 +1,622 @@
+#include "generation/parallel_generation.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "generation/coordinate_draw.h"
+#include "generation/generation.h"
+#include "generation/lane_draw.h"
+#include "generation/pillar_sides.h"
+#include "generation/position_set.h"
+#include "generation/shared_zones.h"
+#include "generation/zone_grid.h"
+#include "maze/cell.h"
+#include "maze/maze.h"
+#include "maze/result.h"
+#include "platform/console.h"
+#include "platform/large_block.h"
+#include "platform/random.h"
+
+namespace laby {
+
+namespace {
+
+// The corners of a pillar, in the order its attempt keeps their roots, and the two corners
+// each of its sides joins, sides in generation's order (left, right, up, down).
+constexpr int32_t UPPER_LEFT = 0;
+constexpr int32_t UPPER_RIGHT = 1;
+constexpr int32_t LOWER_LEFT = 2;
+constexpr int32_t LOWER_RIGHT = 3;
+constexpr int32_t SIDE_CORNERS[4][2] = {
+    {UPPER_LEFT, LOWER_LEFT},
+    {UPPER_RIGHT, LOWER_RIGHT},
+    {UPPER_LEFT, UPPER_RIGHT},
+    {LOWER_LEFT, LOWER_RIGHT},
+};
+
+// What an attempt in the window is, once it has reserved: a wall (or a pillar whose sides are
+// all known, acting as a wall on its open pair) with the roots of its pair in roots[0] and
+// roots[1], or a pillar waiting to know its sides, with its corners' roots.
+enum class Kind : uint8_t { PAIR, WAITING };
+enum class Verdict : uint8_t { PENDING, DONE, OPENED };
+
+struct Attempt {
+  uint64_t time;
+  int32_t x;
+  int32_t y;
+  int32_t roots[4];
+  Kind kind;
+  // For a waiting pillar: its open sides and its claimed sides, one bit per side.
+  uint8_t openSides;
+  uint8_t claimedSides;
+  Verdict verdict;
+};
+
+// An attempt drawn at an unsettled position, not yet in the window.
+struct Drawn {
+  uint64_t time;
+  int32_t x;
+  int32_t y;
+};
+
+// What the commit phase found in one block of the window.
+struct BlockTally {
+  uint32_t pending;
+  uint32_t opened;
+  // The latest opening of the block, and the latest before its first attempt still pending
+  // (all of them when none is); zero when there is none.
+  uint64_t latestOpening;
+  uint64_t latestSettledOpening;
+  bool anyPending;
+};
+
+// One piece of the round's draws: a stretch of the attempt sequence, drawn by one thread.
+struct DrawPiece {
+  uint64_t begin;
+  uint64_t end;
+  // The attempts kept and, when the piece's room ran out, the time its drawing stopped at.
+  uint32_t kept;
+  bool stoppedShort;
+  uint64_t drawnUpTo;
+  // Where its kept attempts go in the next window, and how many are taken.
+  size_t offset;
+  size_t taken;
+};
+
+class Engine {
+ public:
+  Engine(Maze& maze, uint64_t cycle, int threads, Console& console)
+      : maze_(maze),
+        zoneGrid_(maze),
+        console_(console),
+        cycle_(cycle),
+        threads_(threads),
+        width_(maze.width),
+        drawX_(maze.width - 2),
+        drawY_(maze.height - 2),
+        lanes_(maze.width - 2, maze.height - 2, maze.width),
+        narrow_(!drawX_.wide() && !drawY_.wide()),
+        valuesPerAttempt_((drawX_.wide() ? 2U : 1U) + (drawY_.wide() ? 2U : 1U)),
+        firstState_(random_state::state) {}
+
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  ParallelOutcome run();
+
+ private:
+  // Window slots a thread takes at a time in each phase; the unit of compaction.
+  static constexpr size_t BLOCK = 512;
+  // Attempts a thread draws at a time before it tests their settled bits.
+  static constexpr size_t DRAW_CHUNK = 256;
+  static_assert(DRAW_CHUNK % LaneDraw::LANES == 0);
+  // Pieces of draws per thread and round: enough that a slow thread holds up no one for long.
+  static constexpr size_t PIECES_PER_THREAD = 8;
+
+  bool obtain();
+  void reserveBlock(Attempt* slots, size_t count, uint32_t first);
+  void reserve(Attempt& a, uint32_t slot);
+  void commitBlock(Attempt* window, size_t block);
+  void commit(Attempt& a, uint32_t slot);
+  void open(const Attempt& a, bool wall);
+  void planRound(size_t team);
+  void carryPending(const Attempt* window, Attempt* next, size_t block) const;
+  void drawPiece(size_t piece);
+  void placeDraws();
+  void admit(Attempt* next, size_t piece);
+
+  void setCellShared(int32_t position, uint8_t code) const {
+    std::atomic_ref<uint8_t>(maze_.cells[static_cast<size_t>(position)])
+        .store(code, std::memory_order_relaxed);
+  }
+  bool settledShared(int32_t position) const {
+    return settled_.containsShared(static_cast<size_t>(position));
+  }
+  void settle(int32_t position) { settled_.insertShared(static_cast<size_t>(position)); }
+  size_t blocks() const { return (count_ + BLOCK - 1) / BLOCK; }
+
+  Maze& maze_;
+  const ZoneGrid zoneGrid_;
+  Console& console_;
+  const uint64_t cycle_;
+  const int threads_;
+  const int32_t width_;
+  const CoordinateDraw drawX_;
+  const CoordinateDraw drawY_;
+  const LaneDraw lanes_;
+  const bool narrow_;
+  const uint64_t valuesPerAttempt_;
+  const uint32_t firstState_;
+
+  SharedZones zones_;
+  PositionSet settled_;
+  PillarSides pillarSides_;
+  // The walls an attempt was ever taken into the window for. A claimed wall that is not
+  // settled has an undecided attempt in the window: attempts leave it only decided, and a
+  // decided wall is settled. Only pillars read it; the draws never do, or a later draw could
+  // pass over a wall's first.
+  PositionSet claimed_;
+
+  // The window, in time order, in one of two buffers: round r reads buffer r % 2 and lays out
+  // the next round's window in the other.
+  std::vector<Attempt> buffers_[2];
+  size_t count_ = 0;
+  size_t capacity_ = 0;
+  std::vector<BlockTally> blockTallies_;
+  std::vector<size_t> pendingOffsets_;
+  size_t pendingCount_ = 0;
+
+  // The round's draws: the pieces, and room for each piece's kept attempts.
+  std::vector<DrawPiece> pieces_;
+  size_t pieceCount_ = 0;
+  size_t pieceRoom_ = 0;
+  std::vector<Drawn> drawn_;
+  // The next attempt to draw, and the share of drawn attempts kept last time, as counts.
+  uint64_t front_ = 0;
+  uint64_t lastKept_ = 1;
+  uint64_t lastDrawn_ = 1;
+
+  int32_t zoneCount_ = 0;
+  // Openings of the round not yet written as progress lines.
+  size_t linesDue_ = 0;
+  // The latest opening of all, and the latest one known to come before every attempt still
+  // undecided: the draws go at most a cycle past it.
+  uint64_t latestOpening_ = 0;
+  uint64_t settledOpening_ = 0;
+  bool stalled_ = false;
+  bool finished_ = false;
+};
+
+bool Engine::obtain() {
+  if (!zones_.reserve(zoneGrid_.passages()) || !settlePassages(maze_, settled_) ||
+      !pillarSides_.reserve(maze_.width, maze_.height) ||
+      !claimed_.reserve(static_cast<size_t>(maze_.width) * static_cast<size_t>(maze_.height))) {
+    return false;
+  }
+  // The window never needs to be much larger than the zones still to join: a round opens at
+  // most one wall per zone.
+  const auto passages = static_cast<size_t>(zoneGrid_.passages());
+  capacity_ = std::clamp<size_t>(passages / 2, BLOCK, size_t{1} << 17);
+  buffers_[0].resize(capacity_);
+  buffers_[1].resize(capacity_);
+  blockTallies_.resize(capacity_ / BLOCK + 1);
+  pendingOffsets_.resize(capacity_ / BLOCK + 1);
+  pieces_.resize(static_cast<size_t>(threads_) * PIECES_PER_THREAD);
+  return true;
+}
+
+// Reserves the attempts of one block, after asking for the words of the zones they will look
+// up: the words of many attempts are then on their way at once.
+void Engine::reserveBlock(Attempt* slots, size_t count, uint32_t first) {
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t x = slots[i].x;
+    const int32_t y = slots[i].y;
+    const bool rowWall = (x & 1) == 0;
+    zones_.prefetch(zoneGrid_.number(x - rowWall, y - !rowWall));
+    zones_.prefetch(zoneGrid_.number(x + rowWall, y + !rowWall));
+  }
+  for (size_t i = 0; i < count; ++i) reserve(slots[i], first + static_cast<uint32_t>(i));
+}
+
+void Engine::reserve(Attempt& a, uint32_t slot) {
+  if (a.verdict != Verdict::PENDING) return;
+  const int32_t x = a.x;
+  const int32_t y = a.y;
+  const int32_t p = maze_.index(x, y);
+  if (settledShared(p)) {
+    a.verdict = Verdict::DONE;
+    return;
+  }
+  const uint32_t strength = SharedZones::strength(slot);
+  auto pair = [&](int32_t zoneA, int32_t zoneB) {
+    const int32_t rootA = zones_.findRoot(zoneA);
+    const int32_t rootB = zones_.findRoot(zoneB);
+    if (rootA == rootB) {
+      // In one zone now, so at the attempt's time too: only earlier attempts can have joined
+      // the two sets, and zones only merge.
+      settle(p);
+      a.verdict = Verdict::DONE;
+      return;
+    }
+    a.kind = Kind::PAIR;
+    a.roots[0] = rootA;
+    a.roots[1] = rootB;
+    zones_.ask(rootA, strength);
+    zones_.ask(rootB, strength);
+  };
+  if (((x | y) & 1) != 0) {
+    const bool rowWall = (x & 1) == 0;
+    pair(zoneGrid_.number(x - rowWall, y - !rowWall), zoneGrid_.number(x + rowWall, y + !rowWall));
+    return;
+  }
+
+  // A pillar: what each side is at this attempt's time, as far as is known.
+  const size_t pillar = pillarSides_.pillarAt(x, y);
+  const uint32_t openSides = pillarSides_.openSidesShared(pillar);
+  uint32_t claimed = 0;
+  uint32_t closedForGood = 0;
+  for (int32_t side = 0; side < 4; ++side) {
+    if ((openSides >> side & 1) != 0) continue;
+    const int32_t wall = maze_.index(x + NEIGHBOUR_DX[side], y + NEIGHBOUR_DY[side]);
+    if (settledShared(wall)) {
+      closedForGood |= 1U << side;
+    } else if (claimed_.containsShared(static_cast<size_t>(wall))) {
+      claimed |= 1U << side;
+    }
+  }
+  const int32_t corners[4] = {zoneGrid_.number(x - 1, y - 1), zoneGrid_.number(x + 1, y - 1),
+                              zoneGrid_.number(x - 1, y + 1), zoneGrid_.number(x + 1, y + 1)};
+  if (claimed == 0) {
+    switch (PILLAR_CASES[openSides]) {
+      case PillarCase::CLOSED:
+        // Never to open when each axis has a side closed for good.
+        if ((closedForGood & 0b0011) != 0 && (closedForGood & 0b1100) != 0) {
+          settle(p);
+        }
+        a.verdict = Verdict::DONE;
+        return;
+      case PillarCase::SETTLED:
+        settle(p);
+        a.verdict = Verdict::DONE;
+        return;
+      case PillarCase::ACROSS:
+        return pair(corners[UPPER_LEFT], corners[UPPER_RIGHT]);
+      case PillarCase::ALONG:
+        return pair(corners[UPPER_LEFT], corners[LOWER_LEFT]);
+    }
+  }
+  const uint32_t possible = openSides | claimed;
+  if ((possible & 0b0011) != 0b0011 && (possible & 0b1100) != 0b1100) {
+    a.verdict = Verdict::DONE;
+    return;
+  }
+  a.kind = Kind::WAITING;
+  a.openSides = static_cast<uint8_t>(openSides);
+  a.claimedSides = static_cast<uint8_t>(claimed);
+  for (int32_t corner = 0; corner < 4; ++corner) {
+    a.roots[corner] = zones_.findRoot(corners[corner]);
+    zones_.ask(a.roots[corner], strength);
+  }
+}
+
+void Engine::open(const Attempt& a, bool wall) {
+  const int32_t x = a.x;
+  const int32_t y = a.y;
+  const int32_t p = maze_.index(x, y);
+  setCellShared(p, CELL_OPEN);
+  settle(p);
+  if (!wall) return;
+  // The pillars beside an opened row wall (above and below it) or column wall (left and right
+  // of it) gain an open side.
+  const size_t pillar = pillarSides_.pillarAt(x, y);
+  if ((x & 1) == 0) {
+    pillarSides_.openShared(pillar, NEIGHBOUR_DOWN);
+    pillarSides_.openShared(pillar + pillarSides_.rowStride(), NEIGHBOUR_UP);
+  } else {
+    pillarSides_.openShared(pillar, NEIGHBOUR_RIGHT);
+    pillarSides_.openShared(pillar + 1, NEIGHBOUR_LEFT);
+  }
+}
+
+void Engine::commit(Attempt& a, uint32_t slot) {
+  if (a.verdict != Verdict::PENDING) return;
+  const uint32_t strength = SharedZones::strength(slot);
+  const bool wall = ((a.x | a.y) & 1) != 0;
+  if (a.kind == Kind::PAIR) {
+    const int32_t rootA = a.roots[0];
+    const int32_t rootB = a.roots[1];
+    const bool holdsA = zones_.holds(rootA, strength);
+    const bool holdsB = zones_.holds(rootB, strength);
+    if (!holdsA && !holdsB) return;
+    if (holdsA) {
+      zones_.link(rootA, rootB);
+      if (holdsB) zones_.release(rootB);
+    } else {
+      zones_.link(rootB, rootA);
+    }
+    a.verdict = Verdict::OPENED;
+    open(a, wall);
+    return;
+  }
+
+  // A waiting pillar. Every root it holds is its to link or give up.
+  bool held[4];
+  for (int32_t corner = 0; corner < 4; ++corner) {
+    held[corner] = zones_.holds(a.roots[corner], strength);
+  }
+  auto releaseAllBut = [&](int32_t kept) {
+    for (int32_t corner = 0; corner < 4; ++corner) {
+      if (held[corner] && a.roots[corner] != kept) zones_.release(a.roots[corner]);
+    }
+  };
+  for (int32_t side = 0; side < 4; ++side) {
+    if ((a.claimedSides >> side & 1) == 0) continue;
+    if (!held[SIDE_CORNERS[side][0]] && !held[SIDE_CORNERS[side][1]]) {
+      // An earlier attempt at that side's wall may still open it.
+      releaseAllBut(-1);
+      return;
+    }
+  }
+  // Every claimed side is closed at this attempt's time.
+  const PillarCase pillarCase = PILLAR_CASES[a.openSides];
+  if (pillarCase == PillarCase::CLOSED || pillarCase == PillarCase::SETTLED) {
+    if (pillarCase == PillarCase::SETTLED) settle(maze_.index(a.x, a.y));
+    releaseAllBut(-1);
+    a.verdict = Verdict::DONE;
+    return;
+  }
+  const int32_t other = pillarCase == PillarCase::ACROSS ? UPPER_RIGHT : LOWER_LEFT;
+  const int32_t rootA = a.roots[UPPER_LEFT];
+  const int32_t rootB = a.roots[other];
+  if (rootA == rootB) {
+    settle(maze_.index(a.x, a.y));
+    releaseAllBut(-1);
+    a.verdict = Verdict::DONE;
+    return;
+  }
+  int32_t child = -1;
+  if (held[UPPER_LEFT]) {
+    child = rootA;
+    zones_.link(rootA, rootB);
+  } else if (held[other]) {
+    child = rootB;
+    zones_.link(rootB, rootA);
+  } else {
+    releaseAllBut(-1);
+    return;
+  }
+  releaseAllBut(child);
+  a.verdict = Verdict::OPENED;
+  open(a, false);
+}
+
+void Engine::commitBlock(Attempt* window, size_t block) {
+  const size_t begin = block * BLOCK;
+  const size_t end = std::min(count_, begin + BLOCK);
+  BlockTally tally{};
+  for (size_t slot = begin; slot < end; ++slot) {
+    Attempt& a = window[slot];
+    commit(a, static_cast<uint32_t>(slot));
+    if (a.verdict == Verdict::PENDING) {
+      ++tally.pending;
+      tally.anyPending = true;
+    } else if (a.verdict == Verdict::OPENED) {
+      ++tally.opened;
+      tally.latestOpening = a.time;
+      if (!tally.anyPending) tally.latestSettledOpening = a.time;
+    }
+  }
+  blockTallies_[block] = tally;
+}
+
+void Engine::planRound(size_t team) {
+  size_t pending = 0;
+  size_t opened = 0;
+  bool pendingSeen = false;
+  for (size_t block = 0; block < blocks(); ++block) {
+    const BlockTally& tally = blockTallies_[block];
+    pendingOffsets_[block] = pending;
+    pending += tally.pending;
+    opened += tally.opened;
+    latestOpening_ = std::max(latestOpening_, tally.latestOpening);
+    if (!pendingSeen) settledOpening_ = std::max(settledOpening_, tally.latestSettledOpening);
+    pendingSeen = pendingSeen || tally.anyPending;
+  }
+  // With nothing undecided, every attempt before the front is decided.
+  if (pending == 0) settledOpening_ = latestOpening_;
+  pendingCount_ = pending;
+  linesDue_ = opened;
+  pieceCount_ = 0;
+  if (zoneCount_ - static_cast<int32_t>(opened) == 1) {
+    finished_ = true;
+    return;
+  }
+  // The attempts come round after a cycle: none past a whole cycle after the last opening is
+  // taken, as none would be one after another.
+  const uint64_t limit = settledOpening_ + cycle_ + 1;
+  if (pending == 0 && front_ >= limit) {
+    stalled_ = true;
+    finished_ = true;
+    return;
+  }
+  const size_t room = capacity_ - pending;
+  if (front_ >= limit || room == 0) return;
+  // Enough draws to fill the room at the share of them kept last time, within bounds: few
+  // enough that a piece stays short, and never past the limit.
+  const uint64_t wanted = (room + room / 4) * lastDrawn_ / lastKept_ + 1;
+  const uint64_t most = std::max<uint64_t>(uint64_t{1} << 16, front_ / 8) * team;
+  const uint64_t drawCount = std::min({wanted, most, limit - front_});
+  pieceCount_ = static_cast<size_t>(
+      std::clamp<uint64_t>(drawCount / DRAW_CHUNK, 1, team * PIECES_PER_THREAD));
+  pieceRoom_ = 2 * room / pieceCount_ + DRAW_CHUNK;
+  if (drawn_.size() < pieceRoom_ * pieceCount_) drawn_.resize(pieceRoom_ * pieceCount_);
+  for (size_t piece = 0; piece < pieceCount_; ++piece) {
+    pieces_[piece].begin = front_ + drawCount * piece / pieceCount_;
+    pieces_[piece].end = front_ + drawCount * (piece + 1) / pieceCount_;
+  }
+}
+
+void Engine::carryPending(const Attempt* window, Attempt* next, size_t block) const {
+  const size_t begin = block * BLOCK;
+  const size_t end = std::min(count_, begin + BLOCK);
+  size_t to = pendingOffsets_[block];
+  for (size_t slot = begin; slot < end; ++slot) {
+    if (window[slot].verdict == Verdict::PENDING) next[to++] = window[slot];
+  }
+}
+
+void Engine::drawPiece(size_t index) {
+  DrawPiece& piece = pieces_[index];
+  Drawn* const kept = &drawn_[index * pieceRoom_];
+  piece.kept = 0;
+  piece.stoppedShort = false;
+  piece.drawnUpTo = piece.end;
+  uint32_t state = advanceRandomState(firstState_, piece.begin * valuesPerAttempt_);
+  int32_t xs[DRAW_CHUNK];
+  int32_t ys[DRAW_CHUNK];
+  int32_t positions[DRAW_CHUNK];
+  for (uint64_t time = piece.begin; time < piece.end;) {
+    size_t drawn = static_cast<size_t>(std::min<uint64_t>(DRAW_CHUNK, piece.end - time));
+    if (narrow_ && drawn >= LaneDraw::LANES) {
+      const int rounds = static_cast<int>(drawn / LaneDraw::LANES);
+      drawn = static_cast<size_t>(rounds) * LaneDraw::LANES;
+      state = lanes_.draw(state, xs, ys, positions, rounds);
+    } else {
+      for (size_t i = 0; i < drawn; ++i) {
+        // Two statements: x is drawn before y.
+        xs[i] = drawX_.next(state);
+        ys[i] = drawY_.next(state);
+        positions[i] = ys[i] * width_ + xs[i];
+      }
+    }
+    for (size_t i = 0; i < drawn; ++i) settled_.prefetch(static_cast<size_t>(positions[i]));
+    for (size_t i = 0; i < drawn; ++i) {
+      if (settledShared(positions[i])) continue;
+      if (piece.kept == pieceRoom_) {
+        piece.stoppedShort = true;
+        piece.drawnUpTo = time + i;
+        return;
+      }
+      kept[piece.kept++] = {time + i, xs[i], ys[i]};
+    }
+    time += drawn;
+  }
+}
+
+void Engine::placeDraws() {
+  const size_t room = capacity_ - pendingCount_;
+  size_t taken = 0;
+  uint64_t newFront = front_;
+  bool cut = false;
+  for (size_t index = 0; index < pieceCount_; ++index) {
+    DrawPiece& piece = pieces_[index];
+    piece.offset = pendingCount_ + taken;
+    piece.taken = 0;
+    if (cut) continue;
+    // The window stays a prefix of the attempts in time order: a piece is taken only after
+    // every piece before it was taken whole.
+    if (taken + piece.kept > room) {
+      piece.taken = room - taken;
+      newFront = drawn_[index * pieceRoom_ + piece.taken].time;
+      cut = true;
+    } else {
+      piece.taken = piece.kept;
+      newFront = piece.drawnUpTo;
+      cut = piece.stoppedShort;
+    }
+    taken += piece.taken;
+  }
+  if (newFront > front_) {
+    lastKept_ = std::max<uint64_t>(taken, 1);
+    lastDrawn_ = std::max<uint64_t>(newFront - front_, lastKept_);
+  }
+  front_ = newFront;
+  count_ = pendingCount_ + taken;
+}
+
+void Engine::admit(Attempt* next, size_t index) {
+  const DrawPiece& piece = pieces_[index];
+  const Drawn* const kept = &drawn_[index * pieceRoom_];
+  for (size_t i = 0; i < piece.taken; ++i) {
+    Attempt& a = next[piece.offset + i];
+    a.time = kept[i].time;
+    a.x = kept[i].x;
+    a.y = kept[i].y;
+    a.verdict = Verdict::PENDING;
+    // A wall with an undecided attempt in the window: pillars beside it must wait for it.
+    if (((a.x ^ a.y) & 1) != 0) claimed_.insertShared(static_cast<size_t>(maze_.index(a.x, a.y)));
+  }
+}
+
+ParallelOutcome Engine::run() {
+  if (!obtain()) return {RESULT_NO_MEMORY, zoneGrid_.passages(), false};
+  zoneCount_ = zoneGrid_.passages();
+  if (zoneCount_ == 1) return {RESULT_OK, zoneCount_, false};
+  // The phases of a round meet at a barrier whose waiting threads soon sleep rather than spin,
+  // so that a thread that shares its core with another process is not kept from running by
+  // the threads waiting for it; within a phase, the work is handed out in small items.
+  std::optional<std::barrier<>> meet;
+#pragma omp parallel num_threads(threads_)
+  {
+    const auto thread = static_cast<size_t>(omp_get_thread_num());
+#pragma omp single
+    meet.emplace(omp_get_num_threads());
+    const auto team = static_cast<size_t>(omp_get_num_threads());
+    for (size_t round = 0;; ++round) {
+      Attempt* const window = buffers_[round % 2].data();
+      Attempt* const next = buffers_[(round + 1) % 2].data();
+      const auto blockCount = static_cast<int64_t>(blocks());
+#pragma omp for schedule(dynamic, 1) nowait
+      for (int64_t block = 0; block < blockCount; ++block) {
+        const size_t first = static_cast<size_t>(block) * BLOCK;
+        reserveBlock(window + first, std::min(BLOCK, count_ - first), static_cast<uint32_t>(first));
+      }
+      meet->arrive_and_wait();
+#pragma omp for schedule(dynamic, 1) nowait
+      for (int64_t block = 0; block < blockCount; ++block) {
+        commitBlock(window, static_cast<size_t>(block));
+      }
+      meet->arrive_and_wait();
+      if (thread == 0) planRound(team);
+      meet->arrive_and_wait();
+      // One item writes the round's progress lines while the others carry the pending
+      // attempts over and draw the next ones.
+      const auto items = 1 + blockCount + static_cast<int64_t>(pieceCount_);
+#pragma omp for schedule(dynamic, 1) nowait
+      for (int64_t item = 0; item < items; ++item) {
+        if (item == 0) {
+          for (; linesDue_ != 0; --linesDue_) console_.progress(zoneCount_--);
+        } else if (item <= blockCount) {
+          carryPending(window, next, static_cast<size_t>(item - 1));
+        } else {
+          drawPiece(static_cast<size_t>(item - 1 - blockCount));
+        }
+      }
+      meet->arrive_and_wait();
+      if (finished_) break;
+      if (thread == 0) placeDraws();
+      meet->arrive_and_wait();
+      const auto pieces = static_cast<int64_t>(pieceCount_);
+#pragma omp for schedule(dynamic, 1) nowait
+      for (int64_t piece = 0; piece < pieces; ++piece) admit(next, static_cast<size_t>(piece));
+      meet->arrive_and_wait();
+    }
+  }
+  seedRandom(advanceRandomState(firstState_, (latestOpening_ + 1) * valuesPerAttempt_));
+  return {stalled_ ? RESULT_TOO_LARGE : RESULT_OK, zoneCount_, stalled_};
+}
+
+}  // namespace
+
+ParallelOutcome generateInParallel(Maze& maze, uint64_t cycle, int threads, Console& console) {
+  Engine engine(maze, cycle, threads, console);
+  return engine.run();
+}
+
+}  // namespace laby

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+namespace laby {
+
+class Console;
+class Maze;
+
+// Generation on several threads, giving exactly the maze of the attempts taken one after
+// another in draw order.
+//
+// The contract of its loop. Attempt t (its time: its number in draw order) at position p
+// decides by the state that attempts 0 … t − 1 left: a row or column wall opens when its two
+// passages are in different zones; a pillar opens when exactly two opposite sides of it are
+// open and in different zones. The loop keeps a window of the oldest attempts not yet decided,
+// in time order, and evaluates it in rounds, on every thread at once:
+// 1. Reserve. Each attempt finds the roots of the zones it depends on; one whose zones are
+//    already one (a wall, or a pillar on its open pair) is decided for good and settles its
+//    position. The others ask for each root, and the earliest attempt asking holds it.
+// 2. Commit. An attempt holding either root of its pair links that root under the other and
+//    opens its position. This is exactly what time order does: no earlier undecided attempt
+//    touches the held root's set, so nothing decided before the attempt's time can have joined
+//    the two sets, and nothing after it can have split them. The earliest attempt of the
+//    window always holds its roots, so every round decides at least one attempt. The others
+//    stay for the next round.
+// 3. Refill. The window is compacted in time order and refilled with the next attempts drawn.
+//    The draws do not depend on the maze: each thread draws its own stretch of the sequence by
+//    jumping its copy of the generator ahead, and passes over settled positions, whose
+//    attempts change nothing whenever they come (a view of the settled set that lags only
+//    lets such attempts through).
+// A pillar's decision also depends on which of its sides are open at its time. A side is known
+// open once its wall has opened, and known closed once its wall is settled, or when no attempt
+// at it is in the window. A side whose wall has an undecided attempt in the window (a claimed
+// side) is closed at the pillar's time when the pillar holds one of that wall's two roots: an
+// earlier attempt at that wall would hold both. Until every side is known the pillar waits,
+// holding its four corners' roots, so that nothing later can open one of its sides before it
+// is decided. A pillar with no opposite pair open or claimed changes nothing.
+//
+// The progress lines depend only on the count of walls opened, so each round writes those of
+// its openings together, N, N − 1, …, 2 in order. Attempts are taken only up to a whole cycle
+// of the draws past the last opening: when the window runs dry there, generation has stalled,
+// exactly where the attempts one after another would have. Attempts drawn past the last
+// opening change nothing; the generator is left where the last opening leaves it.
+//
+// The engine reads and writes the maze's cells (a claimed wall is marked in its cell during
+// generation, and every mark is gone when it returns) and draws from a copy of the program's
+// generator, which it sets at the end. Its threads come from OpenMP; it returns only when all
+// of them are done.
+struct ParallelOutcome {
+  int32_t result;
+  int32_t zoneCount;
+  bool stalled;
+};
+
+// Generates `maze`, whose lattice is laid, on `threads` threads (at least 2), with the draws
+// coming round after `cycle` attempts, writing the progress lines to `console`. The result is
+// RESULT_OK, RESULT_NO_MEMORY when the working storage cannot be had, or RESULT_TOO_LARGE when
+// the draws came round without a wall opened; zoneCount and stalled as Generation tells them.
+ParallelOutcome generateInParallel(Maze& maze, uint64_t cycle, int threads, Console& console);
+
+}  // namespace laby
