@@ -96,9 +96,11 @@ failures=0
 
 # run_suite NAME COMMAND...: runs COMMAND in a subshell of its own with errexit on (any
 # failing command fails the suite), and records a line for the summary: passed, failed with
-# its status (or the reason `needs` gave), or skipped with the reason `needs` gave. What a suite sets, exports or traps
-# (an EXIT trap that cleans up ends in `|| true`, or its failure fails the suite) stays in
-# its subshell.
+# its status (or the reason `needs` gave), or skipped with the reason `needs` gave. What a
+# suite sets, exports or traps stays in its subshell; an EXIT trap that cleans up ends in
+# `|| true`, or its own failure would fail the suite. A new suite is a function that starts
+# with `needs PACKAGE...` for what it needs beyond the common packages, and one more
+# run_suite line at the end.
 run_suite() {
   local name=$1
   shift
