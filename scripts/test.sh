@@ -1,21 +1,35 @@
 #!/usr/bin/env bash
 # Builds laby and runs every test suite: the unit and end-to-end tests on an optimised build
 # and again under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzer for a bounded
-# time, the Debian package unpacked and run, the Windows executable under wine (and its zip),
-# and the ARM build under qemu-user. Installs the Debian packages the tests need when they are
-# missing and this runs as root; otherwise names them and stops. Under CI (CI=true) every
-# suite is required: one whose tools cannot be had fails the run instead of being skipped.
+# time, the benchmarks built (not timed), the Debian package checked by lintian, unpacked and
+# run, the Windows executable under wine (and its zip), and the ARM build under qemu-user.
+#
+# Every suite runs, even after one has failed, and the run ends with one line per suite:
+# passed, failed, or skipped and why. Any failed suite makes the whole command fail.
+#
+# Debian packages: the ones every run needs are installed when missing and this runs as root;
+# otherwise the run stops naming them and the command that installs them. A suite's own
+# packages (the benchmarks', wine's, the ARM tools) are installed the same way; when they
+# cannot be, the suite is skipped, saying which packages and how to install them. Under CI
+# (CI=true) every suite is required: its packages are installed (as root, or through a
+# password-less sudo) or the run fails naming them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 FUZZ_SECONDS=${LABY_FUZZ_SECONDS:-60}
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev python3 python3-pil
-          faketime tmux valgrind util-linux strace dpkg-dev file)
+          faketime tmux valgrind util-linux strace dpkg-dev file lintian)
+bench_packages=(libbenchmark-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
 aarch64_packages=(g++-aarch64-linux-gnu qemu-user)
 in_ci=no
 [[ ${CI:-} == true ]] && in_ci=yes
+
+# What a suite leaves for the summary (a skip's reason) and whether apt-get update has run:
+# files, because each suite runs in a subshell of its own.
+state=$(mktemp -d)
+trap 'rm -rf "$state"' EXIT
 
 missing_from() {
   local package
@@ -25,82 +39,196 @@ missing_from() {
   done
 }
 
-apt_updated=no
-install() {
-  if [[ $apt_updated == no ]]; then
-    apt-get update -qq
-    apt_updated=yes
+# Installs the packages given, as root or through a password-less sudo; says why not and
+# answers false when it cannot.
+install_packages() {
+  local as_root=()
+  if [[ $(id -u) -ne 0 ]]; then
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+      as_root=(sudo -n)
+    else
+      echo "Cannot install $*: not root, and no sudo that runs without a password" >&2
+      return 1
+    fi
+  fi
+  if [[ ! -e $state/apt-updated ]]; then
+    "${as_root[@]}" apt-get update -qq || { echo "apt-get update failed" >&2; return 1; }
+    touch "$state/apt-updated"
   fi
   echo "Installing $*"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null ||
+    { echo "apt-get install $* failed" >&2; return 1; }
 }
 
-mapfile -t missing < <(missing_from "${packages[@]}")
-if ((${#missing[@]} > 0)); then
-  if [[ $(id -u) -eq 0 ]]; then
-    install "${missing[@]}"
-  else
-    echo "The tests need these Debian packages: ${missing[*]}" >&2
-    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-fi
-
-step() { printf '\n== %s\n' "$*"; }
-
-# Installs what an optional suite needs where it can. True when all of it is there; under CI
-# a suite that cannot have its tools fails the run.
-suite_tools() {
-  local what=$1
-  shift
+# True when every package given is installed, after installing the missing ones where this
+# run may: as root, or under CI. Otherwise sets `lacking` to what is still missing and how to
+# install it.
+have_packages() {
   local wanted
   mapfile -t wanted < <(missing_from "$@")
-  if ((${#wanted[@]} > 0)) && [[ $(id -u) -eq 0 ]]; then
-    install "${wanted[@]}" || echo "Could not install ${wanted[*]}"
-    mapfile -t wanted < <(missing_from "$@")
-  fi
   ((${#wanted[@]} == 0)) && return 0
-  if [[ $in_ci == yes ]]; then
-    echo "FAILED: $what needs ${wanted[*]}, which could not be installed" >&2
-    exit 1
+  if [[ $(id -u) -eq 0 || $in_ci == yes ]]; then
+    install_packages "${wanted[@]}" || true
+    mapfile -t wanted < <(missing_from "$@")
+    ((${#wanted[@]} == 0)) && return 0
   fi
-  echo "SKIPPED: $what needs ${wanted[*]} (apt-get install ${wanted[*]}); not run."
+  lacking="${wanted[*]} (as root: apt-get install ${wanted[*]})"
   return 1
 }
 
-step "Optimised build, unit and end-to-end tests"
-cmake --preset ci
-cmake --build --preset ci
-ctest --preset ci
+# Inside a suite: makes sure the packages given are there. Under CI a missing one fails the
+# suite; elsewhere the suite stops and is reported as skipped, saying what it needs.
+needs() {
+  local lacking
+  have_packages "$@" && return 0
+  if [[ $in_ci == yes ]]; then
+    echo "FAILED: this suite needs $lacking, required under CI" >&2
+    echo "needs $lacking, required under CI" >"$state/failed"
+    exit 1
+  fi
+  echo "SKIPPED: this suite needs $lacking; not run."
+  echo "needs $lacking" >"$state/skipped"
+  exit 0
+}
 
-step "AddressSanitizer and UndefinedBehaviorSanitizer, unit and end-to-end tests"
-cmake --preset sanitize
-cmake --build --preset sanitize
-ctest --preset sanitize
+summary=()
+failures=0
 
-step "Fuzzing the run's input for ${FUZZ_SECONDS} s"
-cmake --preset fuzz
-cmake --build --preset fuzz
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-cp tests/fuzz/corpus/* "$corpus"
-./build/fuzz/tests/fuzz/laby_fuzz -max_total_time="$FUZZ_SECONDS" -timeout=10 \
-  -rss_limit_mb=2048 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
-echo "fuzzing: no crash, leak, sanitizer report or hang"
+# run_suite NAME COMMAND...: runs COMMAND in a subshell of its own with errexit on (any
+# failing command fails the suite), and records a line for the summary: passed, failed with
+# its status (or the reason `needs` gave), or skipped with the reason `needs` gave. What a
+# suite sets, exports or traps stays in its subshell; an EXIT trap that cleans up ends in
+# `|| true`, or its own failure would fail the suite. A new suite is a function that starts
+# with `needs PACKAGE...` for what it needs beyond the common packages, and one more
+# run_suite line at the end.
+run_suite() {
+  local name=$1
+  shift
+  printf '\n== %s\n' "$name"
+  rm -f "$state/skipped" "$state/failed"
+  local started=$SECONDS status
+  set +e
+  (
+    set -e
+    "$@"
+  )
+  status=$?
+  set -e
+  local took="$((SECONDS - started)) s"
+  if ((status != 0)); then
+    local why="status $status"
+    [[ -e $state/failed ]] && why=$(cat "$state/failed")
+    summary+=("$(printf '%-8s %s: %s (%s)' FAILED "$name" "$why" "$took")")
+    failures=$((failures + 1))
+  elif [[ -e $state/skipped ]]; then
+    summary+=("$(printf '%-8s %s: %s' skipped "$name" "$(cat "$state/skipped")")")
+  else
+    summary+=("$(printf '%-8s %s (%s)' passed "$name" "$took")")
+  fi
+}
 
-step "Debian package, unpacked and run"
-cmake --preset release
-cmake --build --preset release
-rm -f build/release/laby_*.deb
-cpack --preset deb
-unpacked=$(mktemp -d)
-trap 'rm -rf "$corpus" "$unpacked"' EXIT
-dpkg-deb -x build/release/laby_*.deb "$unpacked"
-LABY_EXE=$unpacked/usr/bin/laby /usr/bin/python3 -m unittest discover -v -s tests/e2e \
-  -p test_pinned_outputs.py
+print_summary() {
+  printf '\n== Summary\n'
+  printf '%s\n' "${summary[@]}"
+  local skipped
+  skipped=$(printf '%s\n' "${summary[@]}" | grep -c '^skipped' || true)
+  printf 'Suites: %d passed, %d failed, %d skipped\n' \
+    "$((${#summary[@]} - failures - skipped))" "$failures" "$skipped"
+}
 
-step "Windows executable under wine, and its zip"
-if suite_tools "The Windows suite" "${windows_packages[@]}"; then
+optimised_suite() {
+  cmake --preset ci
+  cmake --build --preset ci
+  ctest --preset ci
+}
+
+sanitized_suite() {
+  cmake --preset sanitize
+  cmake --build --preset sanitize
+  ctest --preset sanitize
+}
+
+# The whole fuzzer log stays in build/fuzz/fuzz.log; a failure prints all of it, since the
+# report of a crash, a leak or a sanitizer finding can be long.
+fuzz_suite() {
+  cmake --preset fuzz
+  cmake --build --preset fuzz
+  local log=build/fuzz/fuzz.log
+  corpus=$(mktemp -d)
+  trap 'rm -rf "$corpus" || true' EXIT
+  cp tests/fuzz/corpus/* "$corpus"
+  if ! ./build/fuzz/tests/fuzz/laby_fuzz -max_total_time="$FUZZ_SECONDS" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+    cat "$log"
+    echo "fuzzing failed: the whole log is above and in $log" >&2
+    exit 1
+  fi
+  tail -n 12 "$log"
+  echo "fuzzing: no crash, leak, sanitizer report or hang (whole log in $log)"
+}
+
+bench_suite() {
+  needs "${bench_packages[@]}"
+  cmake --preset bench
+  cmake --build --preset bench
+}
+
+# lintian must find no error and no warning; its informational tags are shown, not failed on.
+check_lintian() {
+  local deb=$1 log=build/release/lintian.txt status=0
+  lintian --fail-on error,warning --display-info "$deb" >"$log" 2>&1 || status=$?
+  grep -v 'running with root privileges' "$log" || true
+  if ((status != 0)) || grep -q '^[EW]: ' "$log"; then
+    echo "lintian: errors or warnings above (lintian-explain-tags TAG explains one)" >&2
+    return 1
+  fi
+  echo "lintian: no error, no warning"
+}
+
+# The package holds the program where the games section wants it, its manual page and the
+# documents Debian requires, and the manual page shows the dialogue line for line.
+check_package_contents() {
+  local unpacked=$1
+  local file
+  for file in usr/games/laby usr/share/man/man6/laby.6.gz usr/share/doc/laby/copyright \
+    usr/share/doc/laby/changelog.gz; do
+    [[ -f $unpacked/$file ]] || { echo "The package has no /$file" >&2; return 1; }
+  done
+  local run
+  run=$(mktemp -d)
+  (cd "$run" && printf '3 3\n' | "$unpacked/usr/games/laby" >out)
+  /usr/bin/python3 - "$run/out" "$unpacked/usr/share/man/man6/laby.6.gz" <<'PYTHON'
+import gzip, re, sys
+lines = open(sys.argv[1], encoding="ascii").read().split("\n")
+# The progress lines end in a carriage return and are written over: the dialogue is the rest.
+dialogue = [re.sub(r"^.*\r", "", line).rstrip(" ") for line in lines if line]
+page = gzip.open(sys.argv[2], "rt", encoding="ascii").read().split("\n")
+absent = [line for line in dialogue if line not in page]
+assert not absent, f"laby.6 lacks these lines of a run: {absent}"
+print(f"laby.6 shows the {len(dialogue)} lines of a complete run")
+PYTHON
+  rm -rf "$run"
+}
+
+deb_suite() {
+  cmake --preset release
+  cmake --build --preset release
+  rm -f build/release/laby_*.deb
+  cpack --preset deb
+  local deb
+  deb=$(echo build/release/laby_*.deb)
+  check_lintian "$deb"
+  dpkg-deb -c "$deb"
+  unpacked=$(mktemp -d)
+  trap 'rm -rf "$unpacked" || true' EXIT
+  dpkg-deb -x "$deb" "$unpacked"
+  check_package_contents "$unpacked"
+  LABY_EXE=$unpacked/usr/games/laby /usr/bin/python3 -m unittest discover -v -s tests/e2e \
+    -p test_pinned_outputs.py
+}
+
+windows_suite() {
+  needs "${windows_packages[@]}"
   cmake --preset windows
   cmake --build --preset windows
   # A wine prefix of this run's own, made once; its first start takes a while. Its server is
@@ -110,23 +238,50 @@ if suite_tools "The Windows suite" "${windows_packages[@]}"; then
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   wineserver -p
+  trap 'wineserver -k || true' EXIT
   wineboot --init >/dev/null 2>&1
-  ctest --preset windows || { wineserver -k; exit 1; }
-  wineserver -k
-  unset WINEDEBUG WINEPREFIX
+  ctest --preset windows
   rm -f build/windows/laby-*.zip
   cpack --preset windows-zip
+  # The zip holds the program, a README of its own for Windows users and the licence, as
+  # Windows text files; the README shows both prompts as the program writes them.
   /usr/bin/python3 - build/windows/laby-*.zip <<'PYTHON'
 import sys, zipfile
-names = [n.rsplit("/", 1)[-1] for n in zipfile.ZipFile(sys.argv[1]).namelist()]
-assert "laby.exe" in names and "README.md" in names, names
-print(f"{sys.argv[1]}: {', '.join(sorted(n for n in names if n))}")
+archive = zipfile.ZipFile(sys.argv[1])
+files = {n.rsplit("/", 1)[-1]: n for n in archive.namelist() if not n.endswith("/")}
+assert sorted(files) == ["LICENSE.txt", "README.txt", "laby.exe"], sorted(files)
+for name in "LICENSE.txt", "README.txt":
+    text = archive.read(files[name])
+    assert text.count(b"\n") == text.count(b"\r\n") > 0, f"{name} has not CRLF line ends"
+readme = archive.read(files["README.txt"]).decode("ascii").split("\r\n")
+for prompt in ("Entrez la largeur X voulue (nombre impair (au moins 3))",
+               "Entrez la hauteur Y voulue (nombre impair (au moins 3))"):
+    assert "  " + prompt in readme, f"README.txt lacks the prompt {prompt!r}"
+print(f"{sys.argv[1]}: {', '.join(sorted(files))}")
 PYTHON
-fi
+}
 
-step "ARM build under qemu-user"
-if suite_tools "The ARM suite" "${aarch64_packages[@]}"; then
+aarch64_suite() {
+  needs "${aarch64_packages[@]}"
   cmake --preset aarch64
   cmake --build --preset aarch64
   ctest --preset aarch64
+}
+
+lacking=
+if ! have_packages "${packages[@]}"; then
+  echo "The tests need the Debian packages $lacking" >&2
+  exit 1
 fi
+
+run_suite "Optimised build, unit and end-to-end tests" optimised_suite
+run_suite "AddressSanitizer and UndefinedBehaviorSanitizer, unit and end-to-end tests" \
+  sanitized_suite
+run_suite "Fuzzing the run's input for ${FUZZ_SECONDS} s" fuzz_suite
+run_suite "Benchmarks built (not timed)" bench_suite
+run_suite "Debian package checked by lintian, unpacked and run" deb_suite
+run_suite "Windows executable under wine, and its zip" windows_suite
+run_suite "ARM build under qemu-user" aarch64_suite
+
+print_summary
+((failures == 0))
