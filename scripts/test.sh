@@ -19,10 +19,12 @@ cd "$(dirname "$0")/.."
 FUZZ_SECONDS=${LABY_FUZZ_SECONDS:-60}
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev python3 python3-pil
-          faketime tmux valgrind util-linux strace dpkg-dev file lintian)
+          faketime tmux valgrind util-linux strace dpkg-dev file lintian libomp-14-dev)
 bench_packages=(libbenchmark-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
 aarch64_packages=(g++-aarch64-linux-gnu qemu-user)
+# Thread counts generation is checked on: the maze must not depend on them.
+thread_counts=(1 2 3 8 "$(nproc)")
 in_ci=no
 [[ ${CI:-} == true ]] && in_ci=yes
 
@@ -167,6 +169,31 @@ fuzz_suite() {
   echo "fuzzing: no crash, leak, sanitizer report or hang (whole log in $log)"
 }
 
+# The pinned outputs on every thread count: the optimised build, run under OMP_NUM_THREADS.
+threads_suite() {
+  cmake --preset ci
+  cmake --build --preset ci
+  local threads
+  for threads in "${thread_counts[@]}"; do
+    echo "OMP_NUM_THREADS=$threads"
+    OMP_NUM_THREADS=$threads LABY_EXE=build/ci/laby /usr/bin/python3 -m unittest discover \
+      -s tests/e2e -p test_pinned_outputs.py
+  done
+}
+
+# Generation's tests under ThreadSanitizer: clang and its OpenMP runtime, whose race checker
+# (archer, named by OMP_TOOL_LIBRARIES) tells the runtime's own synchronisation to the
+# sanitizer, with the one suppression the uninstrumented runtime needs.
+tsan_suite() {
+  cmake --preset tsan
+  cmake --build --preset tsan
+  local archer
+  archer=$(dpkg -L libomp-14-dev | grep '/libarcher\.so$')
+  OMP_TOOL_LIBRARIES=$archer \
+    TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+    ./build/tsan/tests/laby_tests --gtest_filter='GenerationTest.*'
+}
+
 bench_suite() {
   needs "${bench_packages[@]}"
   cmake --preset bench
@@ -241,6 +268,8 @@ windows_suite() {
   trap 'wineserver -k || true' EXIT
   wineboot --init >/dev/null 2>&1
   ctest --preset windows
+  # The pinned outputs again on a few threads (the suites above ran on every core).
+  OMP_NUM_THREADS=3 ctest --preset windows -R pinned
   rm -f build/windows/laby-*.zip
   cpack --preset windows-zip
   # The zip holds the program, a README of its own for Windows users and the licence, as
@@ -266,6 +295,8 @@ aarch64_suite() {
   cmake --preset aarch64
   cmake --build --preset aarch64
   ctest --preset aarch64
+  # The pinned outputs again on a few threads (the suites above ran on every core).
+  OMP_NUM_THREADS=3 ctest --preset aarch64 -R pinned
 }
 
 lacking=
@@ -277,6 +308,8 @@ fi
 run_suite "Optimised build, unit and end-to-end tests" optimised_suite
 run_suite "AddressSanitizer and UndefinedBehaviorSanitizer, unit and end-to-end tests" \
   sanitized_suite
+run_suite "Pinned outputs on ${thread_counts[*]} threads" threads_suite
+run_suite "ThreadSanitizer, generation's tests" tsan_suite
 run_suite "Fuzzing the run's input for ${FUZZ_SECONDS} s" fuzz_suite
 run_suite "Benchmarks built (not timed)" bench_suite
 run_suite "Debian package checked by lintian, unpacked and run" deb_suite
