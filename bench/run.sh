@@ -171,7 +171,9 @@ if [[ -n $baseline ]]; then
 fi
 
 cd "$work"
-CLOCK="@2026-01-01 00:00:00"
+# A date without "@" stands still in faketime; read in UTC, it is the second the benchmarks and
+# laby_phases seed with (1767225600), whatever the machine's time zone.
+CLOCK="2026-01-01 00:00:00"
 results=$work/results
 : >"$results"
 
@@ -184,7 +186,7 @@ timed_run() {
   [[ $count != all ]] && environment=(env OMP_NUM_THREADS="$count")
   rm -f nosol.bmp sol.bmp stdout.txt timing
   local start=$EPOCHREALTIME status=0
-  "${environment[@]}" DONT_FAKE_MONOTONIC=1 /usr/bin/time -f '%M' -o timing \
+  "${environment[@]}" TZ=UTC DONT_FAKE_MONOTONIC=1 /usr/bin/time -f '%M' -o timing \
     faketime -f "$CLOCK" "$program" <answers >stdout.txt || status=$?
   local end=$EPOCHREALTIME
   if ((status != 0)); then
