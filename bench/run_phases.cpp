@@ -1,0 +1,235 @@
+// The time of each step of a complete run, so that the step that costs most shows: the lattice
+// (the cells' first touch), generation, the first picture, the solver and the second picture,
+// each timed with the steady clock around the call the run makes, on the same maze as a run
+// whose clock says 2026-01-01 00:00:00 UTC. The pictures and the progress lines go to files in
+// a temporary directory of its own, removed at the end.
+//
+//   laby_phases [--threads LIST] [--runs N] [SIZE ...]
+//
+// SIZE is N (an N x N maze) or WxH, 2001 4001 8001 by default; LIST is thread counts separated
+// by commas, "all" for generationThreads() ("1,all" by default). With several runs each
+// figure is the median of the runs, with their minimum and maximum.
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generation/generation.h"
+#include "maze/maze.h"
+#include "maze/result.h"
+#include "platform/console.h"
+#include "platform/random.h"
+
+namespace laby::bench {
+namespace {
+
+constexpr uint32_t SEED = 1767225600;
+
+// A fresh directory under the system's temporary one, removed with everything in it.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "laby_phases-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TemporaryDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  bool made() const { return !path_.empty(); }
+  std::string file(const char* name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+File openFile(const std::string& name) {
+  return File(std::fopen(name.c_str(), "wb"), &std::fclose);
+}
+
+double secondsOf(const std::function<void()>& step) {
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The phases in the order of a run; PROGRESS is part of GENERATION, shown on a line of its own.
+enum Phase : size_t { LATTICE, GENERATION, PROGRESS, UNSOLVED, SOLVE, SOLVED, PHASES };
+constexpr const char* PHASE_NAMES[PHASES] = {
+    "lattice (first touch of the cells)", "generation", "  of which progress lines",
+    "first picture (saveMonochrome)",     "solve",      "second picture (saveColour)",
+};
+
+// One complete run of a `width` x `height` maze on `threads` threads, phase by phase, in
+// seconds. False, having said why, when a step fails.
+bool timeRun(int32_t width, int32_t height, int threads, double (&seconds)[PHASES]) {
+  const TemporaryDirectory directory;
+  if (!directory.made()) {
+    std::fprintf(stderr, "laby_phases: no temporary directory\n");
+    return false;
+  }
+  const File output = openFile(directory.file("stdout.txt"));
+  const File replay = openFile(directory.file("progress.txt"));
+  if (!output || !replay) {
+    std::fprintf(stderr, "laby_phases: cannot write in the temporary directory\n");
+    return false;
+  }
+  Console console(output.get(), false);
+  Maze maze(width, height);
+  int32_t lattice = RESULT_OK;
+  int32_t latticeAgain = RESULT_OK;
+  int32_t generated = RESULT_OK;
+
+  seconds[LATTICE] = secondsOf([&] { lattice = maze.prepareLattice(); });
+  // Generation lays the lattice again, on cells already touched: that second lattice is timed
+  // alone and left out of generation's figure, so that the phases add up to one run.
+  const double relaid = secondsOf([&] { latticeAgain = maze.prepareLattice(); });
+  seedRandom(SEED);
+  Generation generation(maze);
+  seconds[GENERATION] = secondsOf([&] { generated = generation.run(console, threads); }) - relaid;
+  if (lattice != RESULT_OK || latticeAgain != RESULT_OK || generated != RESULT_OK) {
+    std::fprintf(stderr, "laby_phases: generation of %dx%d failed (%d)\n", width, height,
+                 generated);
+    return false;
+  }
+  // The progress lines generation wrote (one per wall opened, from the number of passages down
+  // to 2), written again alone to a file of their own.
+  const auto passages = static_cast<int32_t>(int64_t{width / 2} * (height / 2));
+  seconds[PROGRESS] = secondsOf([&] {
+    Console lines(replay.get(), false);
+    for (int32_t zones = passages; zones >= 2; --zones) lines.progress(zones);
+  });
+
+  const std::string unsolved = directory.file("nosol.bmp");
+  const std::string solved = directory.file("sol.bmp");
+  int32_t written = 0;
+  int32_t result = RESULT_OK;
+  seconds[UNSOLVED] = secondsOf([&] { written = maze.saveMonochrome(unsolved.c_str()); });
+  seconds[SOLVE] = secondsOf([&] { result = maze.solve(); });
+  int32_t writtenSolved = 0;
+  seconds[SOLVED] = secondsOf([&] { writtenSolved = maze.saveColour(solved.c_str(), nullptr); });
+  console.flush();
+  if (written <= 0 || writtenSolved <= 0 || result != RESULT_OK || console.failed()) {
+    std::fprintf(stderr, "laby_phases: a picture, the solver or the output of %dx%d failed\n",
+                 width, height);
+    return false;
+  }
+  return true;
+}
+
+struct Size {
+  int32_t width;
+  int32_t height;
+};
+
+bool parseSize(const char* text, Size& size) {
+  char* end = nullptr;
+  const long width = std::strtol(text, &end, 10);
+  long height = width;
+  if (*end == 'x') height = std::strtol(end + 1, &end, 10);
+  if (*end != '\0' || width < 3 || height < 3 || width > 1000001 || height > 1000001) return false;
+  size = {static_cast<int32_t>(width), static_cast<int32_t>(height)};
+  return true;
+}
+
+bool parseThreads(const std::string& list, std::vector<int>& threads) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    const std::string item = list.substr(start, comma - start);
+    if (item == "all") {
+      threads.push_back(generationThreads());
+    } else {
+      const int count = std::atoi(item.c_str());
+      if (count < 1 || std::to_string(count) != item) return false;
+      threads.push_back(count);
+    }
+    start = comma + 1;
+  }
+  return true;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: laby_phases [--threads LIST] [--runs N] [SIZE ...]\n");
+  return 2;
+}
+
+int run(int argc, char** argv) {
+  std::vector<Size> sizes;
+  std::vector<int> threads;
+  int runs = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    Size size{};
+    if (argument == "--threads" && i + 1 < argc) {
+      if (!parseThreads(argv[++i], threads)) return usage();
+    } else if (argument == "--runs" && i + 1 < argc) {
+      runs = std::atoi(argv[++i]);
+      if (runs < 1) return usage();
+    } else if (parseSize(argv[i], size)) {
+      sizes.push_back(size);
+    } else {
+      return usage();
+    }
+  }
+  if (sizes.empty()) sizes = {{2001, 2001}, {4001, 4001}, {8001, 8001}};
+  if (threads.empty()) parseThreads("1,all", threads);
+  threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
+
+  std::printf("%-11s %7s  %-34s %9s %17s %12s %6s\n", "size", "threads", "phase", "seconds",
+              "(min-max)", "ns/position", "share");
+  for (const Size& size : sizes) {
+    const double positions = static_cast<double>(size.width) * static_cast<double>(size.height);
+    for (const int count : threads) {
+      std::vector<double> times[PHASES];
+      for (int r = 0; r < runs; ++r) {
+        double seconds[PHASES] = {};
+        if (!timeRun(size.width, size.height, count, seconds)) return 1;
+        for (size_t phase = 0; phase < PHASES; ++phase) times[phase].push_back(seconds[phase]);
+      }
+      double medians[PHASES] = {};
+      double total = 0;
+      for (size_t phase = 0; phase < PHASES; ++phase) {
+        medians[phase] = median(times[phase]);
+        if (phase != PROGRESS) total += medians[phase];
+      }
+      const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+      for (size_t phase = 0; phase < PHASES; ++phase) {
+        const auto [low, high] = std::minmax_element(times[phase].begin(), times[phase].end());
+        char range[40];
+        std::snprintf(range, sizeof range, "(%.4f-%.4f)", *low, *high);
+        std::printf("%-11s %7d  %-34s %9.4f %17s %12.2f %5.1f%%\n", name.c_str(), count,
+                    PHASE_NAMES[phase], medians[phase], range, medians[phase] * 1e9 / positions,
+                    100 * medians[phase] / total);
+      }
+      std::printf("%-11s %7d  %-34s %9.4f %17s %12.2f %5.1f%%\n", name.c_str(), count, "total",
+                  total, "", total * 1e9 / positions, 100.0);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace laby::bench
+
+int main(int argc, char** argv) { return laby::bench::run(argc, argv); }
