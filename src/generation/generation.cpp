@@ -99,8 +99,11 @@ int32_t Generation::runParallel(Console& console, int threads) {
 }
 
 int32_t Maze::generate(Console& console) {
+  // Below this many zones, starting the threads and meeting them costs more than they save.
+  constexpr int64_t PARALLEL_FROM_ZONES = int64_t{1} << 16;
+  const int64_t zones = int64_t{(width - 1) / 2} * ((height - 1) / 2);
   Generation generation(*this);
-  return generation.run(console, generationThreads());
+  return generation.run(console, zones < PARALLEL_FROM_ZONES ? 1 : generationThreads());
 }
 
 // An attempt opens a wall when two of its neighbours are open and in different zones, and the

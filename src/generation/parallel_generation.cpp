@@ -52,6 +52,8 @@ struct Attempt {
   int32_t y;
   int32_t roots[4];
   Kind kind;
+  // Whether roots[0] and roots[1] are a wall's roots from an earlier round.
+  bool rooted;
   // For a waiting pillar: its open sides and its claimed sides, one bit per side.
   uint8_t openSides;
   uint8_t claimedSides;
@@ -251,6 +253,13 @@ void Engine::reserve(Attempt& a, uint32_t slot) {
     zones_.ask(rootB, strength);
   };
   if (((x | y) & 1) != 0) {
+    // A wall left undecided last round: its roots then are its roots still, unless linked.
+    if (a.rooted && zones_.isRoot(a.roots[0]) && zones_.isRoot(a.roots[1])) {
+      zones_.ask(a.roots[0], strength);
+      zones_.ask(a.roots[1], strength);
+      return;
+    }
+    a.rooted = true;
     const bool rowWall = (x & 1) == 0;
     pair(zoneGrid_.number(x - rowWall, y - !rowWall), zoneGrid_.number(x + rowWall, y + !rowWall));
     return;
@@ -549,6 +558,7 @@ void Engine::admit(Attempt* next, size_t index) {
     a.x = kept[i].x;
     a.y = kept[i].y;
     a.verdict = Verdict::PENDING;
+    a.rooted = false;
     // A wall with an undecided attempt in the window: pillars beside it must wait for it.
     if (((a.x ^ a.y) & 1) != 0) claimed_.insertShared(static_cast<size_t>(maze_.index(a.x, a.y)));
   }

@@ -62,6 +62,10 @@ class SharedZones {
     return root;
   }
 
+  // Whether `zone` is a root. A zone found to be a root stays the root of every zone that led
+  // to it until it is linked.
+  bool isRoot(int32_t zone) const { return (load(zone) & LINK) == 0; }
+
   // Asks for `root` for the attempt of strength `strength`; the strongest asking holds it.
   void ask(int32_t root, uint32_t strength) const {
     std::atomic_ref<uint32_t> word(words_[static_cast<size_t>(root)]);
