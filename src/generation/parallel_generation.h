@@ -43,10 +43,8 @@ class Maze;
 // exactly where the attempts one after another would have. Attempts drawn past the last
 // opening change nothing; the generator is left where the last opening leaves it.
 //
-// The engine reads and writes the maze's cells (a claimed wall is marked in its cell during
-// generation, and every mark is gone when it returns) and draws from a copy of the program's
-// generator, which it sets at the end. Its threads come from OpenMP; it returns only when all
-// of them are done.
+// The engine writes the maze's cells and draws from copies of the program's generator, which
+// it sets at the end. Its threads come from OpenMP; it returns only when all of them are done.
 struct ParallelOutcome {
   int32_t result;
   int32_t zoneCount;
