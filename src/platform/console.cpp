@@ -16,6 +16,10 @@ namespace laby {
 
 namespace {
 
+// The flusher wakes a little more often than the interval, so that the system's lateness in
+// waking it (and the time a write to the terminal takes) stays within the interval.
+constexpr std::chrono::milliseconds FLUSHER_TICK = Console::PROGRESS_FLUSH_INTERVAL * 4 / 5;
+
 // The number of characters of a number as printf's %d writes it.
 int32_t printedLength(int32_t value) {
   int64_t rest = value;
@@ -159,7 +163,7 @@ void Console::stopFlusher() {
 }
 
 void Console::keepLatestLineShown(FlushClock::time_point start) {
-  FlushClock::time_point deadline = start + PROGRESS_FLUSH_INTERVAL;
+  FlushClock::time_point deadline = start + FLUSHER_TICK;
   while (clock_->waitUntil(deadline)) {
     {
       std::lock_guard lock(outputMutex_);
@@ -169,7 +173,7 @@ void Console::keepLatestLineShown(FlushClock::time_point start) {
       }
     }
     // Behind time after a slow write, the next tick comes at once rather than a tick late.
-    deadline = std::max(deadline + PROGRESS_FLUSH_INTERVAL, clock_->now());
+    deadline = std::max(deadline + FLUSHER_TICK, clock_->now());
   }
   clock_->release();
 }

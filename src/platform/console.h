@@ -85,12 +85,12 @@ class FlushClock {
 // - the latest one always goes out before any other message, any flush, and the end;
 // - whenever the number of digits falls, the last line with more digits goes out first, so
 //   that the blanks of the shorter lines clear exactly the same columns;
-// - otherwise the latest line reaches the terminal within PROGRESS_FLUSH_INTERVAL of being
-//   written, however slowly the lines come: from the first progress line after a message until
-//   the next message, a thread of the Console's own wakes once every interval and writes the
-//   latest line out if it has not gone out yet. The program's own thread only records each
-//   line for it. The thread exists only on a terminal, and is stopped and joined before the
-//   next message goes out and at the end, so nothing is written behind the program's back.
+// - otherwise the latest line reaches the terminal within PROGRESS_FLUSH_INTERVAL of being written,
+//   however slowly the lines come: from the first progress line after a message until the next
+//   message, a thread of the Console's own wakes a little more often than every interval and writes
+//   the latest line out if it has not gone out yet. The program's own thread only records each line
+//   for it. The thread exists only on a terminal, and is stopped and joined before the next message
+//   goes out and at the end, so nothing is written behind the program's back.
 //
 // progress() is called from one thread at a time, and so are message() and flush(); the Console
 // does not own the stream.
