@@ -1,6 +1,8 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
@@ -14,8 +16,9 @@ namespace laby {
 
 namespace {
 
-// Reading the clock for every progress line would cost more than the line itself.
-constexpr uint32_t PROGRESS_LINES_PER_CLOCK_CHECK = 64;
+// The flusher wakes a little more often than the interval, so that the system's lateness in
+// waking it (and the time a write to the terminal takes) stays within the interval.
+constexpr std::chrono::milliseconds FLUSHER_TICK = Console::PROGRESS_FLUSH_INTERVAL * 4 / 5;
 
 // The number of characters of a number as printf's %d writes it.
 int32_t printedLength(int32_t value) {
@@ -31,34 +34,103 @@ int32_t printedLength(int32_t value) {
 
 }  // namespace
 
-Console::Console(std::FILE* stream, bool interactive)
-    : stream_(stream), interactive_(interactive), lastFlush_(std::chrono::steady_clock::now()) {}
+std::unique_ptr<FlushClock> FlushClock::standingAt(time_point start) {
+  auto clock = std::make_unique<FlushClock>();
+  clock->standing_ = true;
+  clock->standingNow_ = start;
+  return clock;
+}
 
-Console::~Console() { flush(); }
+FlushClock::time_point FlushClock::now() {
+  if (!standing_) return std::chrono::steady_clock::now();
+  std::lock_guard lock(mutex_);
+  return standingNow_;
+}
+
+bool FlushClock::waitUntil(time_point deadline) {
+  std::unique_lock lock(mutex_);
+  busy_ = false;
+  waiting_ = true;
+  deadline_ = deadline;
+  changed_.notify_all();
+  if (standing_) {
+    changed_.wait(lock, [&] { return interrupted_ || standingNow_ >= deadline; });
+  } else {
+    changed_.wait_until(lock, deadline, [&] { return interrupted_; });
+  }
+  waiting_ = false;
+  busy_ = !interrupted_;
+  return !interrupted_;
+}
+
+void FlushClock::interrupt() {
+  std::lock_guard lock(mutex_);
+  interrupted_ = true;
+  changed_.notify_all();
+}
+
+void FlushClock::claim() {
+  std::lock_guard lock(mutex_);
+  interrupted_ = false;
+  busy_ = true;
+}
+
+void FlushClock::release() {
+  std::lock_guard lock(mutex_);
+  busy_ = false;
+  waiting_ = false;
+  changed_.notify_all();
+}
+
+void FlushClock::advance(duration step) {
+  std::unique_lock lock(mutex_);
+  standingNow_ += step;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return !busy_ && !(waiting_ && deadline_ <= standingNow_); });
+}
+
+Console::Console(std::FILE* stream, bool interactive, FlushClock* clock)
+    : stream_(stream), interactive_(interactive), clock_(clock != nullptr ? clock : &ownClock_) {}
+
+Console::~Console() {
+  stopFlusher();
+  flush();
+}
 
 void Console::message(std::string_view text) {
+  stopFlusher();
   writeHeldLines();
   writeLatestLine();
   progressShown_ = false;
   forgetLineLength();
   append(text.data(), text.size());
-  if (interactive_) flush();
+  if (interactive_) flushStream();
 }
 
 void Console::progressOnTerminal(int32_t zones) {
   if (!progressShown_) {
     progressShown_ = true;
     writeProgressLine(zones);
-    flush();
+    flushStream();
     latestZones_ = zones;
     forgetLineLength();
+    startFlusher();
+    return;
+  }
+  if (!flusher_.joinable()) {
+    // No thread could be had to keep the line up to date: every line goes out as it comes.
+    writeProgressLine(zones);
+    flushStream();
     return;
   }
   // A shorter line leaves the end of the one before on the screen: that one must have gone out.
   // Counting down, nearly every line has as many digits as the one before, which two
   // comparisons tell.
   if (zones < sameLengthFrom_ || zones >= sameLengthBelow_) {
-    if (latestHeld_ && printedLength(zones) < printedLength(latestZones_)) writeLatestLine();
+    if (printedLength(zones) < printedLength(latestZones_)) {
+      std::lock_guard lock(outputMutex_);
+      writeLatestLine();
+    }
     forgetLineLength();
     if (zones >= 0) {
       sameLengthFrom_ = 0;
@@ -70,16 +142,45 @@ void Console::progressOnTerminal(int32_t zones) {
     }
   }
   latestZones_ = zones;
-  latestHeld_ = true;
-  if (++progressSinceClockCheck_ < PROGRESS_LINES_PER_CLOCK_CHECK) return;
-  progressSinceClockCheck_ = 0;
-  if (std::chrono::steady_clock::now() - lastFlush_ >= PROGRESS_FLUSH_INTERVAL) flush();
+  // Whichever takes it, the flusher or the next message, writes it out.
+  latest_.store(zones, std::memory_order_relaxed);
+}
+
+void Console::startFlusher() {
+  clock_->claim();
+  try {
+    // The ticks are counted from the first line, which has just gone out.
+    flusher_ = std::thread(&Console::keepLatestLineShown, this, clock_->now());
+  } catch (const std::system_error&) {
+    clock_->release();
+  }
+}
+
+void Console::stopFlusher() {
+  if (!flusher_.joinable()) return;
+  clock_->interrupt();
+  flusher_.join();
+}
+
+void Console::keepLatestLineShown(FlushClock::time_point start) {
+  FlushClock::time_point deadline = start + FLUSHER_TICK;
+  while (clock_->waitUntil(deadline)) {
+    {
+      std::lock_guard lock(outputMutex_);
+      if (latest_.load(std::memory_order_relaxed) != NO_LATEST || used_ != 0) {
+        writeLatestLine();
+        flushStream();
+      }
+    }
+    // Behind time after a slow write, the next tick comes at once rather than a tick late.
+    deadline = std::max(deadline + FLUSHER_TICK, clock_->now());
+  }
+  clock_->release();
 }
 
 void Console::writeLatestLine() {
-  if (!latestHeld_) return;
-  latestHeld_ = false;
-  writeProgressLine(latestZones_);
+  const int64_t latest = latest_.exchange(NO_LATEST, std::memory_order_relaxed);
+  if (latest != NO_LATEST) writeProgressLine(static_cast<int32_t>(latest));
 }
 
 void Console::startHeldLines(int32_t zones) {
@@ -151,15 +252,21 @@ void Console::drain() {
 }
 
 void Console::flush() {
+  std::lock_guard lock(outputMutex_);
   writeHeldLines();
   writeLatestLine();
-  drain();
-  if (std::fflush(stream_) != 0) failed_ = true;
-  lastFlush_ = std::chrono::steady_clock::now();
-  progressSinceClockCheck_ = 0;
+  flushStream();
 }
 
-bool Console::failed() const { return failed_ || std::ferror(stream_) != 0; }
+void Console::flushStream() {
+  drain();
+  if (std::fflush(stream_) != 0) failed_ = true;
+}
+
+bool Console::failed() const {
+  std::lock_guard lock(outputMutex_);
+  return failed_ || std::ferror(stream_) != 0;
+}
 
 bool isTerminal(std::FILE* stream) {
 #ifdef _WIN32

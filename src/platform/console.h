@@ -7,13 +7,63 @@
 // nothing of the program's own.
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace laby {
+
+// The clock that a terminal's Console keeps its progress line up to date by. By default it is
+// the system's steady clock; a test makes one that stands still until it moves it on, so that
+// what the terminal shows at each moment can be checked without waiting for real time.
+class FlushClock {
+ public:
+  using time_point = std::chrono::steady_clock::time_point;
+  using duration = std::chrono::steady_clock::duration;
+
+  // The system's steady clock.
+  FlushClock() = default;
+
+  // A clock standing at `start` that moves only by advance().
+  static std::unique_ptr<FlushClock> standingAt(time_point start);
+
+  FlushClock(const FlushClock&) = delete;
+  FlushClock& operator=(const FlushClock&) = delete;
+
+  time_point now();
+
+  // Waits until now() reaches `deadline`; false when interrupt() ended the wait first. An
+  // interruption stands until the next claim().
+  bool waitUntil(time_point deadline);
+  void interrupt();
+
+  // Called before a thread starts that will wait on the clock, and by that thread when it is
+  // done with it: a standing clock's advance() waits for such a thread.
+  void claim();
+  void release();
+
+  // Moves a standing clock on by `step`, and returns once the thread that waits on it has done
+  // everything that fell due and waits again (or has been released).
+  void advance(duration step);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool standing_ = false;
+  time_point standingNow_;
+  bool interrupted_ = false;
+  // The waiting thread: claimed and between two waits (busy_), or waiting until deadline_.
+  bool busy_ = false;
+  bool waiting_ = false;
+  time_point deadline_;
+};
 
 // The program's console output: every message of the dialogue and the progress lines of
 // generation go through one Console, which gathers them in a buffer of its own and decides
@@ -35,14 +85,22 @@ namespace laby {
 // - the latest one always goes out before any other message, any flush, and the end;
 // - whenever the number of digits falls, the last line with more digits goes out first, so
 //   that the blanks of the shorter lines clear exactly the same columns;
-// - otherwise the latest line goes out once every PROGRESS_FLUSH_INTERVAL.
+// - otherwise the latest line reaches the terminal within PROGRESS_FLUSH_INTERVAL of being written,
+//   however slowly the lines come: from the first progress line after a message until the next
+//   message, a thread of the Console's own wakes a little more often than every interval and writes
+//   the latest line out if it has not gone out yet. The program's own thread only records each line
+//   for it. The thread exists only on a terminal, and is stopped and joined before the next message
+//   goes out and at the end, so nothing is written behind the program's back.
 //
-// The Console does not own the stream.
+// progress() is called from one thread at a time, and so are message() and flush(); the Console
+// does not own the stream.
 class Console {
  public:
   static constexpr std::chrono::milliseconds PROGRESS_FLUSH_INTERVAL{50};
 
-  Console(std::FILE* stream, bool interactive);
+  // `clock` is the one the terminal's progress line is kept up to date by; null for the
+  // system's. It must outlive the Console.
+  Console(std::FILE* stream, bool interactive, FlushClock* clock = nullptr);
 
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -76,6 +134,8 @@ class Console {
   static constexpr std::string_view PROGRESS_SUFFIX = "       \r";
   static constexpr size_t MAX_DIGITS = 11;
   static constexpr uint32_t PROGRESS_LINES_HELD = 4096;
+  // latest_ when the latest progress line has gone out.
+  static constexpr int64_t NO_LATEST = INT64_MIN;
 
   void progressOnTerminal(int32_t zones);
   void writeLatestLine();
@@ -83,11 +143,16 @@ class Console {
     sameLengthFrom_ = 1;
     sameLengthBelow_ = 0;
   }
+  void startFlusher();
+  void stopFlusher();
+  // The flusher's thread: writes the latest line out once every interval from `start`.
+  void keepLatestLineShown(FlushClock::time_point start);
   void startHeldLines(int32_t zones);
   void writeHeldLines();
   void writeProgressLine(int32_t zones);
   void append(const char* text, size_t size);
   void drain();
+  void flushStream();
   // Writes `zones` into the progress line; false when the line had to be laid out anew.
   void formatZones(int32_t zones);
   bool countDown();
@@ -105,17 +170,22 @@ class Console {
   std::array<char, PROGRESS_PREFIX.size() + MAX_DIGITS + PROGRESS_SUFFIX.size()> line_;
   size_t lineSize_ = 0;
   int32_t lastZones_ = 0;
-  // On a terminal: whether a progress line has gone out since the last message, and the
-  // latest progress line, not yet written when latestHeld_.
+  // On a terminal: whether a progress line has gone out since the last message, the latest
+  // progress line, and the numbers printed with as many digits as it: from sameLengthFrom_ up
+  // to below sameLengthBelow_ (an empty range when not known).
   bool progressShown_ = false;
-  bool latestHeld_ = false;
   int32_t latestZones_ = 0;
-  // The numbers printed with as many digits as latestZones_: from sameLengthFrom_ up to below
-  // sameLengthBelow_ (an empty range when not known).
   int64_t sameLengthFrom_ = 1;
   int64_t sameLengthBelow_ = 0;
-  uint32_t progressSinceClockCheck_ = 0;
-  std::chrono::steady_clock::time_point lastFlush_;
+  // The latest progress line while it has not gone out, else NO_LATEST. The program's thread
+  // stores it; whoever writes it out takes it with an exchange, holding outputMutex_.
+  std::atomic<int64_t> latest_{NO_LATEST};
+  // While the flusher runs, it and the program's thread only touch the buffer, the line and
+  // the stream holding outputMutex_.
+  mutable std::mutex outputMutex_;
+  FlushClock ownClock_;
+  FlushClock* const clock_;
+  std::thread flusher_;
 };
 
 // Whether the stream is attached to a terminal (a console window on Windows).

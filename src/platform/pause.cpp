@@ -28,68 +28,115 @@ void pauseForKey(Console& console) {
 namespace {
 
 constexpr const char PAUSE_PROMPT[] = "Appuyez sur une touche pour continuer...";
-constexpr int RESTORED_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
+// The signals that would leave the terminal in single-key mode: those that end the program,
+// Ctrl-Z's, and the one that continues it, after which the terminal is taken back.
+constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
 
 // The terminal settings to put back, and the single-key settings of the wait. A signal handler
 // needs them, so they cannot live on the stack of pauseForKey; they are only set while the
-// pause waits.
+// pause waits, with the handled signals blocked.
 struct termios savedSettings;
 struct termios singleKeySettings;
-// Whether the terminal took the single-key settings; when it did not, the wait is for a line.
+// Whether the terminal is meant to be in single-key mode; when it is not, a handler leaves it.
 volatile sig_atomic_t singleKey = 0;
+// Whether the prompt is shown again on standard output once the program is continued.
+volatile sig_atomic_t showPromptAgain = 0;
+
+sigset_t handledSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signalNumber : HANDLED_SIGNALS) sigaddset(&signals, signalNumber);
+  return signals;
+}
 
 void catchSignal(int signalNumber);
 
-void installHandler(int signalNumber, struct sigaction* previous) {
+// No handled signal comes while a handler runs, so each finds the terminal as the last one
+// left it.
+void installHandler(int signalNumber) {
   struct sigaction action {};
   action.sa_handler = catchSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(signalNumber, &action, previous);
+  action.sa_mask = handledSignals();
+  sigaction(signalNumber, &action, nullptr);
 }
 
-// Ctrl-Z (SIGTSTP) restores the terminal and stops the program, as the default action would;
-// once it is continued, the terminal is taken back into single-key mode without dropping what
-// was typed since, and the wait goes on. Any other signal restores the terminal and then takes
-// its default action, which ends the program. Only async-signal-safe calls are made here.
+void setDefaultAction(int signalNumber) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+}
+
+// Ctrl-Z (SIGTSTP) restores the terminal and stops the program, as the default action would.
+// Once the program is continued (SIGCONT, after this handler, whichever way it was stopped),
+// the terminal is taken back into single-key mode without dropping what was typed since, and
+// the prompt is shown again on the line the shell leaves after `fg`. Any other signal restores
+// the terminal and then takes its default action, which ends the program. Only
+// async-signal-safe calls are made here.
 void catchSignal(int signalNumber) {
   const int savedErrno = errno;
-  tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
-  std::signal(signalNumber, SIG_DFL);
-  if (signalNumber != SIGTSTP) {
-    std::raise(signalNumber);
+  if (signalNumber == SIGCONT) {
+    if (singleKey != 0) tcsetattr(STDIN_FILENO, TCSANOW, &singleKeySettings);
+    if (showPromptAgain != 0) {
+      // What the handler writes is of no use to check: the wait goes on either way.
+      [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, "\r", 1);
+      written = write(STDOUT_FILENO, PAUSE_PROMPT, sizeof PAUSE_PROMPT - 1);
+    }
     errno = savedErrno;
     return;
   }
-  // The signal is blocked while its handler runs: unblock it so that it stops the program now.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  std::raise(SIGTSTP);
-  // Continued.
-  sigprocmask(SIG_BLOCK, &stop, nullptr);
-  installHandler(SIGTSTP, nullptr);
+  if (singleKey != 0) tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
+  setDefaultAction(signalNumber);
+  // The handled signals are blocked while the handler runs: this one is let through, so that it
+  // takes its action now. SIGCONT stays blocked until the handler returns.
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signalNumber);
+  // Continued after Ctrl-Z, or never stopped (an orphaned process group is not): single-key
+  // mode is taken back here as well as by SIGCONT's handler, which only comes when stopped.
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  installHandler(signalNumber);
   if (singleKey != 0) tcsetattr(STDIN_FILENO, TCSANOW, &singleKeySettings);
   errno = savedErrno;
 }
+
+// Blocks the handled signals for its lifetime, so that the terminal, the handlers and the
+// flags change together: a signal that comes meanwhile is handled once they agree again.
+class HandledSignalsBlocked {
+ public:
+  HandledSignalsBlocked() {
+    const sigset_t signals = handledSignals();
+    sigprocmask(SIG_BLOCK, &signals, &previous_);
+  }
+  HandledSignalsBlocked(const HandledSignalsBlocked&) = delete;
+  HandledSignalsBlocked& operator=(const HandledSignalsBlocked&) = delete;
+  ~HandledSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_;
+};
 
 // Puts the terminal into single-key mode for its lifetime and restores it afterwards,
 // from the destructor or from a signal handler if a signal ends the program first.
 class SingleKeyMode {
  public:
   SingleKeyMode() {
+    HandledSignalsBlocked blocked;
     active_ = tcgetattr(STDIN_FILENO, &savedSettings) == 0;
     if (!active_) return;
     singleKeySettings = savedSettings;
     singleKeySettings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     singleKeySettings.c_cc[VMIN] = 1;
     singleKeySettings.c_cc[VTIME] = 0;
-    for (size_t i = 0; i < std::size(RESTORED_SIGNALS); ++i) {
-      installHandler(RESTORED_SIGNALS[i], &previous_[i]);
-      // A signal the program was started with ignored stays ignored.
-      if (previous_[i].sa_handler == SIG_IGN)
-        sigaction(RESTORED_SIGNALS[i], &previous_[i], nullptr);
+    for (size_t i = 0; i < std::size(HANDLED_SIGNALS); ++i) {
+      // A signal the program was started with ignored stays ignored: its disposition is
+      // looked at before anything is installed over it.
+      sigaction(HANDLED_SIGNALS[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler != SIG_IGN) installHandler(HANDLED_SIGNALS[i]);
     }
+    showPromptAgain = isatty(STDOUT_FILENO) != 0 ? 1 : 0;
     // TCSAFLUSH also drops the keys typed ahead, so only a key pressed now ends the pause.
     singleKey = tcsetattr(STDIN_FILENO, TCSAFLUSH, &singleKeySettings) == 0 ? 1 : 0;
   }
@@ -97,20 +144,25 @@ class SingleKeyMode {
   SingleKeyMode(const SingleKeyMode&) = delete;
   SingleKeyMode& operator=(const SingleKeyMode&) = delete;
 
+  // A signal that comes while the terminal is put back is handled once the handlers are the
+  // program's previous ones again: Ctrl-Z then finds the terminal restored and stops the
+  // program as it would have anyway.
   ~SingleKeyMode() {
     if (!active_) return;
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
-    for (size_t i = 0; i < std::size(RESTORED_SIGNALS); ++i) {
-      sigaction(RESTORED_SIGNALS[i], &previous_[i], nullptr);
-    }
+    HandledSignalsBlocked blocked;
     singleKey = 0;
+    showPromptAgain = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
+    for (size_t i = 0; i < std::size(HANDLED_SIGNALS); ++i) {
+      sigaction(HANDLED_SIGNALS[i], &previous_[i], nullptr);
+    }
   }
 
   bool active() const { return active_; }
 
  private:
   bool active_ = false;
-  struct sigaction previous_[std::size(RESTORED_SIGNALS)] = {};
+  struct sigaction previous_[std::size(HANDLED_SIGNALS)] = {};
 };
 
 // Reads one byte; false at the end of input or on an error other than an interruption.
@@ -128,6 +180,9 @@ void waitForKey() {
   char key = 0;
   if (singleKey != 0) {
     readKey(key);
+    // An arrow or a function key comes as several bytes: what follows the first is dropped,
+    // so that nothing of it is left for the shell.
+    tcflush(STDIN_FILENO, TCIFLUSH);
     return;
   }
   // The terminal would not take single-key mode: wait for a line, as it stands.

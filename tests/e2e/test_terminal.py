@@ -113,7 +113,8 @@ class TerminalTest(unittest.TestCase):
         self.tmux("send-keys", "-t", "t", "C-z")
         self.wait_for(lambda: "Stopped" in self.screen(), "the program to stop")
         self.tmux("send-keys", "-t", "t", "fg", "Enter")
-        time.sleep(0.5)
+        # Once continued, the program shows its prompt again, under the shell's `fg`.
+        self.wait_for(self.prompt_shown_after_fg, "the pause's line after fg", timeout=10)
         # One key, with no Enter, ends the pause (the shell's prompt comes back), unechoed.
         self.tmux("send-keys", "-t", "t", "-l", "k")
         self.wait_for(self.shell_prompt_is_back, "the end of the run after one key")
@@ -122,6 +123,54 @@ class TerminalTest(unittest.TestCase):
         self.wait_for(lambda: self.status() is not None, "the shell")
         self.assertEqual(self.status(), "0")
         self.settings_kept()
+
+    def prompt_shown_after_fg(self):
+        lines = [line.rstrip() for line in self.screen().splitlines() if line.strip()]
+        after = [i for i, line in enumerate(lines) if line.endswith(("# fg", "$ fg"))]
+        return bool(after) and PAUSE_PROMPT in lines[after[-1] + 1:]
+
+    def test_a_key_of_several_bytes_ends_the_pause_and_leaves_nothing_for_the_shell(self):
+        # An arrow or a function key sends an escape sequence; the pause takes the whole of it,
+        # so what reads the terminal next (here the shell's read) finds nothing there.
+        exe = os.path.abspath(EXE)
+        for key in ("Up", "F5"):
+            with self.subTest(key=key):
+                self.clear_screen()
+                rest = self.directory / "rest"
+                rest.unlink(missing_ok=True)
+                self.tmux("send-keys", "-t", "t",
+                          f"cd {self.directory} && {exe}; echo $? > status; "
+                          f"read -r -t 1 -n 16 rest; printf '%s\\n' \"${{#rest}}:$rest\" > rest",
+                          "Enter")
+                self.answer(21, 21)
+                self.wait_for(lambda: PAUSE_PROMPT in self.screen(), "the pause")
+                self.tmux("send-keys", "-t", "t", key)
+                self.wait_for(lambda: self.written("rest") is not None, "the shell's read")
+                self.assertEqual(self.status(), "0")
+                self.assertEqual(self.written("rest"), "0:\n")
+
+    def test_an_ignored_interruption_stays_ignored_during_the_pause(self):
+        # Started with Ctrl-C ignored (as a background job of a script is), the pause does not
+        # end on it: only a key does.
+        exe = os.path.abspath(EXE)
+        self.tmux("send-keys", "-t", "t",
+                  f"trap 'true' INT; cd {self.directory} && stty -a > before && "
+                  f"(trap '' INT; {exe}); "
+                  "echo $? > status; stty -a > after", "Enter")
+        self.answer(21, 21)
+        self.wait_for(lambda: PAUSE_PROMPT in self.screen(), "the pause")
+        self.tmux("send-keys", "-t", "t", "C-c")
+        time.sleep(0.5)
+        self.assertIsNone(self.status(), "Ctrl-C was ignored when the program started")
+        self.tmux("send-keys", "-t", "t", "x")
+        self.wait_for(lambda: self.status() is not None, "the end of the run")
+        self.assertEqual(self.status(), "0")
+        self.settings_kept()
+
+    def clear_screen(self):
+        self.tmux("send-keys", "-t", "t", "clear", "Enter")
+        self.wait_for(lambda: PAUSE_PROMPT not in self.screen() and self.shell_prompt_is_back(),
+                      "a cleared screen")
 
     def shown_after(self, command):
         """The rows the terminal shows for what `command` writes, run on a cleared screen:
@@ -134,14 +183,30 @@ class TerminalTest(unittest.TestCase):
         rows = self.screen().rstrip("\n").splitlines()
         return [row.rstrip() for row in rows[1:-1]]
 
-    def test_progress_on_a_terminal_ends_on_the_screen_of_every_line(self):
-        # The console leaves out progress lines on a terminal; the screen it leaves is the one
-        # of the whole output, which a file of the same run holds.
+    def test_progress_on_a_terminal_reaches_it_and_ends_on_the_screen_of_every_line(self):
+        # The console leaves out progress lines on a terminal. Those that reach it are lines of
+        # the whole output, in its order, from its first to its last; and the screen it leaves is
+        # the one of the whole output, which a file of the same run holds.
         exe = os.path.abspath(EXE)
         self.tmux("send-keys", "-t", "t", f"cd {self.directory}", "Enter")
-        on_terminal = self.shown_after(f"printf '1001 1001\\n' | {exe}")
         self.shown_after(f"printf '1001 1001\\n' | {exe} > out.txt")
-        self.assertEqual(len((self.directory / "out.txt").read_bytes().split(b"\r")), 249999 + 1)
+        in_file = (self.directory / "out.txt").read_bytes()
+        file_lines = progress_lines(in_file)
+        self.assertEqual(len(file_lines), 249999)
+        received = self.directory / "received"
+        self.tmux("pipe-pane", "-t", "t", "-o", f"cat > {received}")
+        on_terminal = self.shown_after(f"printf '1001 1001\\n' | {exe}")
+        self.tmux("pipe-pane", "-t", "t")
+        self.wait_for(lambda: PAUSE_PROMPT.encode() in received.read_bytes(),
+                      "what the terminal received")
+        terminal_lines = progress_lines(received.read_bytes())
+        self.assertGreaterEqual(len(terminal_lines), 2, "progress lines must reach a terminal")
+        self.assertLess(len(terminal_lines), len(file_lines) // 100)
+        self.assertEqual(terminal_lines[0], file_lines[0])
+        self.assertEqual(terminal_lines[-1], file_lines[-1])
+        numbers = [int(line.split(b":")[1]) for line in terminal_lines]
+        self.assertEqual(numbers, sorted(set(numbers), reverse=True), "in the file's order")
+        self.assertTrue(set(terminal_lines) <= set(file_lines))
         from_file = self.shown_after("cat out.txt")
         self.assertEqual(on_terminal, from_file)
         self.assertEqual(on_terminal[-2:], ["Ok...", PAUSE_PROMPT])
@@ -149,6 +214,17 @@ class TerminalTest(unittest.TestCase):
     def shell_prompt_is_back(self):
         lines = [line for line in self.screen().splitlines() if line.strip()]
         return bool(lines) and lines[-1].rstrip().endswith(("#", "$"))
+
+def progress_lines(output):
+    """The progress lines between "Generation..." and the next message, without their
+    carriage returns."""
+    start = output.index(b"Generation...")
+    start = output.index(b"\n", start) + 1
+    end = output.index(b"Sauvegarde", start)
+    lines = output[start:end].split(b"\r")
+    assert lines[-1] == b"", "the last progress line ends with a carriage return"
+    return lines[:-1]
+
 
 if __name__ == "__main__":
     unittest.main()
