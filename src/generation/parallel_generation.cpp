@@ -125,6 +125,7 @@ class Engine {
   void reserveBlock(Attempt* slots, size_t count, uint32_t first);
   void reserve(Attempt& a, uint32_t slot);
   void commitBlock(Attempt* window, size_t block);
+  void writeLines(size_t most);
   void commit(Attempt& a, uint32_t slot);
   void open(const Attempt& a, bool wall);
   void planRound(size_t team);
@@ -184,8 +185,11 @@ class Engine {
   uint64_t lastKept_ = 1;
   uint64_t lastDrawn_ = 1;
 
+  // The zones left once the openings so far are made, and the count the progress lines are
+  // at, which follows it: the lines of a round's openings are written during the next phases,
+  // by one thread while the others work.
+  int32_t zonesLeft_ = 0;
   int32_t zoneCount_ = 0;
-  // Openings of the round not yet written as progress lines.
   size_t linesDue_ = 0;
   // The latest opening of all, and the latest one known to come before every attempt still
   // undecided: the draws go at most a cycle past it.
@@ -405,6 +409,10 @@ void Engine::commit(Attempt& a, uint32_t slot) {
   open(a, false);
 }
 
+void Engine::writeLines(size_t most) {
+  for (; most != 0 && linesDue_ != 0; --most, --linesDue_) console_.progress(zoneCount_--);
+}
+
 void Engine::commitBlock(Attempt* window, size_t block) {
   const size_t begin = block * BLOCK;
   const size_t end = std::min(count_, begin + BLOCK);
@@ -440,9 +448,10 @@ void Engine::planRound(size_t team) {
   // With nothing undecided, every attempt before the front is decided.
   if (pending == 0) settledOpening_ = latestOpening_;
   pendingCount_ = pending;
-  linesDue_ = opened;
+  linesDue_ += opened;
+  zonesLeft_ -= static_cast<int32_t>(opened);
   pieceCount_ = 0;
-  if (zoneCount_ - static_cast<int32_t>(opened) == 1) {
+  if (zonesLeft_ == 1) {
     finished_ = true;
     return;
   }
@@ -567,6 +576,7 @@ void Engine::admit(Attempt* next, size_t index) {
 ParallelOutcome Engine::run() {
   if (!obtain()) return {RESULT_NO_MEMORY, zoneGrid_.passages(), false};
   zoneCount_ = zoneGrid_.passages();
+  zonesLeft_ = zoneCount_;
   if (zoneCount_ == 1) return {RESULT_OK, zoneCount_, false};
   // The phases of a round meet at a barrier whose waiting threads soon sleep rather than spin,
   // so that a thread that shares its core with another process is not kept from running by
@@ -582,9 +592,15 @@ ParallelOutcome Engine::run() {
       Attempt* const window = buffers_[round % 2].data();
       Attempt* const next = buffers_[(round + 1) % 2].data();
       const auto blockCount = static_cast<int64_t>(blocks());
+      // Item 0 of this phase and of the one that carries the window over writes the progress
+      // lines due, half in each, while the other items keep the other threads busy.
 #pragma omp for schedule(dynamic, 1) nowait
-      for (int64_t block = 0; block < blockCount; ++block) {
-        const size_t first = static_cast<size_t>(block) * BLOCK;
+      for (int64_t item = 0; item <= blockCount; ++item) {
+        if (item == 0) {
+          writeLines(linesDue_);
+          continue;
+        }
+        const size_t first = static_cast<size_t>(item - 1) * BLOCK;
         reserveBlock(window + first, std::min(BLOCK, count_ - first), static_cast<uint32_t>(first));
       }
       meet->arrive_and_wait();
@@ -595,13 +611,11 @@ ParallelOutcome Engine::run() {
       meet->arrive_and_wait();
       if (thread == 0) planRound(team);
       meet->arrive_and_wait();
-      // One item writes the round's progress lines while the others carry the pending
-      // attempts over and draw the next ones.
       const auto items = 1 + blockCount + static_cast<int64_t>(pieceCount_);
 #pragma omp for schedule(dynamic, 1) nowait
       for (int64_t item = 0; item < items; ++item) {
         if (item == 0) {
-          for (; linesDue_ != 0; --linesDue_) console_.progress(zoneCount_--);
+          writeLines(finished_ ? linesDue_ : (linesDue_ + 1) / 2);
         } else if (item <= blockCount) {
           carryPending(window, next, static_cast<size_t>(item - 1));
         } else {
