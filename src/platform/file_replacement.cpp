@@ -28,9 +28,16 @@ constexpr int TEMPORARY_ATTEMPTS = 100;
 // The temporary of `final` for this process: "sol.bmp" gives "sol.bmp.<process>.tmp", then
 // "sol.bmp.<process>-1.tmp" and so on.
 std::string temporaryNameFor(const std::string& final, unsigned long process, int attempt) {
-  std::string name = final + "." + std::to_string(process);
-  if (attempt > 0) name += "-" + std::to_string(attempt);
-  return name + ".tmp";
+  // Appended piece by piece: GCC 12 warns of overlapping copies in the chained operator+.
+  std::string name = final;
+  name += '.';
+  name += std::to_string(process);
+  if (attempt > 0) {
+    name += '-';
+    name += std::to_string(attempt);
+  }
+  name += ".tmp";
+  return name;
 }
 
 }  // namespace
