@@ -19,6 +19,21 @@ std::string writeFailureText(int error) {
     case EMFILE:
     case ENFILE:
       return "trop de fichiers ouverts";
+    case EFBIG:
+      return "fichier trop grand";
+    case ENOENT:
+    case ENOTDIR:
+      return "dossier introuvable";
+    case ENAMETOOLONG:
+      return "nom trop long";
+    case ELOOP:
+      return "trop de liens symboliques";
+#ifdef EDQUOT
+    case EDQUOT:
+      return "quota disque atteint";
+#endif
+    case EIO:
+      return "erreur d'entree-sortie";
     default:
       return std::strerror(error);
   }

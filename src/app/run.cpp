@@ -56,13 +56,20 @@ std::string_view generationFailure(int32_t result) {
   }
 }
 
+// Writes `text` on `errors` once the dialogue written so far has gone out, so that a log taking
+// both streams reads in the order things happened.
+void tellError(Console& console, std::FILE* errors, const char* text) {
+  console.flush();
+  std::fputs(text, errors);
+  std::fflush(errors);
+}
+
 // Tells the user on `errors` when a picture could not be written, and why. True when it was.
-bool checkSaved(int32_t result, const char* name, std::FILE* errors) {
+bool checkSaved(int32_t result, const char* name, Console& console, std::FILE* errors) {
   if (result >= 0) return true;
   const std::string text = std::string("Impossible d'ecrire ") + name + " : " +
                            writeFailureText(saveFailureCause(result)) + "\n";
-  std::fputs(text.c_str(), errors);
-  std::fflush(errors);
+  tellError(console, errors, text.c_str());
   return false;
 }
 
@@ -70,9 +77,16 @@ bool checkSaved(int32_t result, const char* name, std::FILE* errors) {
 // the run stops at the next step: a picture already begun is always finished first.
 bool consoleLost(Console& console, std::FILE* errors) {
   if (!console.failed()) return false;
-  std::fputs(CONSOLE_LOST, errors);
-  std::fflush(errors);
+  tellError(console, errors, CONSOLE_LOST);
   return true;
+}
+
+// The dialogue goes out before a picture is begun: a run interrupted while it writes one has
+// told, up to the picture it was writing, what it did, and a console that is gone is found
+// before the picture rather than after it.
+bool readyToSave(Console& console, std::FILE* errors) {
+  console.flush();
+  return !consoleLost(console, errors);
 }
 
 }  // namespace
@@ -102,8 +116,9 @@ int32_t runLaby(std::FILE* input, Console& console, std::FILE* errors, uint32_t 
   }
 
   console.message(SAVING_UNSOLVED);
-  if (consoleLost(console, errors)) return EXIT_FAILED;
-  bool picturesSaved = checkSaved(maze.saveMonochrome(UNSOLVED_PICTURE), UNSOLVED_PICTURE, errors);
+  if (!readyToSave(console, errors)) return EXIT_FAILED;
+  bool picturesSaved =
+      checkSaved(maze.saveMonochrome(UNSOLVED_PICTURE), UNSOLVED_PICTURE, console, errors);
 
   console.message(SOLVING);
   const int32_t solved = maze.solve();
@@ -113,8 +128,9 @@ int32_t runLaby(std::FILE* input, Console& console, std::FILE* errors, uint32_t 
   }
 
   console.message(SAVING_SOLVED);
-  if (consoleLost(console, errors)) return EXIT_FAILED;
-  picturesSaved &= checkSaved(maze.saveColour(SOLVED_PICTURE, nullptr), SOLVED_PICTURE, errors);
+  if (!readyToSave(console, errors)) return EXIT_FAILED;
+  picturesSaved &=
+      checkSaved(maze.saveColour(SOLVED_PICTURE, nullptr), SOLVED_PICTURE, console, errors);
 
   console.message(DONE);
   if (consoleLost(console, errors)) return EXIT_FAILED;

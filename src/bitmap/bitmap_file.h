@@ -11,9 +11,10 @@ namespace laby {
 class Maze;
 
 // Results of the picture writers. A failure answers the errno of its cause, negated, so that
-// the run can tell the user why (saveFailureCause).
+// the run can tell the user why (saveFailureCause); it leaves the earlier file of that name, if
+// any, as it was.
 constexpr int32_t SAVE_EMPTY = 0;    // width or height 0: no file opened, created or changed
-constexpr int32_t SAVE_WRITTEN = 1;  // the whole picture was written and the file closed
+constexpr int32_t SAVE_WRITTEN = 1;  // the whole picture was written and stands under its name
 
 // The errno of the cause of a failed save (a negative result).
 constexpr int saveFailureCause(int32_t result) { return -result; }

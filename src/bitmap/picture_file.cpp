@@ -6,23 +6,13 @@
 
 namespace laby {
 
-PictureFile::PictureFile(const char* name) {
-  block_.reset(new (std::nothrow) uint8_t[BLOCK_BYTES]);
-  if (!block_) {
+PictureFile::PictureFile(const char* name)
+    : block_(new (std::nothrow) uint8_t[BLOCK_BYTES]), file_(name) {
+  if (file_.error() != 0) {
+    fail(file_.error());
+  } else if (!block_) {
     fail(ENOMEM);
-    return;
   }
-  errno = 0;
-  stream_ = std::fopen(name, "wb");
-  if (stream_ == nullptr) {
-    fail(errno);
-    return;
-  }
-  std::setvbuf(stream_, nullptr, _IONBF, 0);
-}
-
-PictureFile::~PictureFile() {
-  if (stream_ != nullptr) std::fclose(stream_);
 }
 
 void PictureFile::put(const uint8_t* bytes, size_t count) {
@@ -39,22 +29,23 @@ void PictureFile::put(const uint8_t* bytes, size_t count) {
 
 void PictureFile::writeBlock() {
   if (good() && used_ > 0) {
-    errno = 0;
-    if (std::fwrite(block_.get(), 1, used_, stream_) != used_) fail(errno);
+    if (const int error = file_.write(block_.get(), used_); error != 0) fail(error);
   }
   used_ = 0;
 }
 
 void PictureFile::fail(int error) {
   if (error_ == 0) error_ = error != 0 ? error : EIO;
+  file_.abandon();
 }
 
 int PictureFile::close() {
-  if (stream_ != nullptr) {
+  if (!closed_) {
+    closed_ = true;
     writeBlock();
-    errno = 0;
-    if (std::fclose(stream_) != 0) fail(errno);
-    stream_ = nullptr;
+    if (good()) {
+      if (const int error = file_.commit(); error != 0) fail(error);
+    }
   }
   return error_;
 }

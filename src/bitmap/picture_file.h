@@ -2,19 +2,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
+
+#include "platform/file_replacement.h"
 
 namespace laby {
 
-// One picture file being written: opened with "wb" (created, or emptied when it exists), its
-// bytes gathered in a block of its own and written out BLOCK_BYTES at a time, closed when the
-// picture is done or when it goes out of scope. The stream below does no buffering of its own,
-// so each block goes to the system in one write.
+// One picture file being written. Its bytes are gathered in a block of its own and written
+// out BLOCK_BYTES at a time, each block in one write, to a replacement of the named file
+// (FileReplacement): the picture takes its name only once it is whole, so a picture that fails
+// part-way, or a run interrupted while it is written, leaves the earlier file of that name as
+// it was and no temporary behind.
 //
-// The first failure (the open, a write, the close) is remembered with the system's errno for
-// it; after a failed write nothing more is written, so a picture is never left with a gap in
-// the middle of its rows.
+// The first failure (the open, a write, the close, the rename) is remembered with the
+// system's errno for it; after it nothing more is written and the replacement is given up.
 class PictureFile {
  public:
   static constexpr size_t BLOCK_BYTES = size_t{1} << 20;
@@ -24,7 +25,8 @@ class PictureFile {
   PictureFile(const PictureFile&) = delete;
   PictureFile& operator=(const PictureFile&) = delete;
 
-  ~PictureFile();
+  // Gives the picture up unless close() put it in place.
+  ~PictureFile() = default;
 
   // Whether the file is open and nothing has failed so far.
   bool good() const { return error_ == 0; }
@@ -38,18 +40,20 @@ class PictureFile {
   // Appends `count` bytes.
   void put(const uint8_t* bytes, size_t count);
 
-  // Writes out what is gathered and closes the file. 0 when every byte reached the file,
-  // otherwise the errno of the first failure (EIO where the system gave none).
+  // Writes out what is gathered, closes the file and puts it in place. 0 when the whole
+  // picture stands under its name, otherwise the errno of the first failure (EIO where the
+  // system gave none).
   int close();
 
  private:
   void writeBlock();
   void fail(int error);
 
-  std::FILE* stream_ = nullptr;
   std::unique_ptr<uint8_t[]> block_;
+  FileReplacement file_;
   size_t used_ = 0;
   int error_ = 0;
+  bool closed_ = false;
 };
 
 }  // namespace laby

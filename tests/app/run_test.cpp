@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
+
+#include "app/error_text.h"
+#include "platform/console.h"
 
 #include "support/captured_console.h"
 #include "support/temp_dir.h"
@@ -115,6 +119,63 @@ TEST(RunTest, PictureThatCannotBeWrittenFailsTheRunButNotTheOther) {
     EXPECT_EQ(run.errors, "Impossible d'ecrire sol.bmp : un dossier porte ce nom\n");
     EXPECT_EQ(std::filesystem::file_size("nosol.bmp"), 82u);
     EXPECT_NE(run.output.find("Ok...\n"), std::string::npos);
+  }
+}
+
+TEST(RunTest, AnErrorComesAfterTheDialogueBeforeIt) {
+  // Standard output and standard error taken by one file, as `> log 2>&1` does.
+  TempDir dir;
+  std::filesystem::create_directory("nosol.bmp");
+  const testing::Stream input = testing::streamWith("5 5");
+  const testing::Stream log(std::tmpfile(), &std::fclose);
+  int32_t status = 0;
+  {
+    Console console(log.get(), false);
+    status = runLaby(input.get(), console, log.get(), 12345, [] {});
+  }
+  EXPECT_EQ(status, EXIT_FAILED);
+  EXPECT_EQ(testing::readStream(log.get()),
+            std::string(OPENING) +
+                "Zones : 4       \rZones : 3       \rZones : 2       \r"
+                "Sauvegarde laby sans solution...\n"
+                "Impossible d'ecrire nosol.bmp : un dossier porte ce nom\n"
+                "Resolution Laby...\nSauvegarde laby avec solution...\nOk...\n");
+}
+
+TEST(RunTest, AMissingDirectoryIsToldInFrench) {
+  TempDir dir;
+  std::filesystem::create_symlink("missing/nosol.bmp", "nosol.bmp");
+  const RunOutcome run = runWith("5 5");
+  EXPECT_EQ(run.status, EXIT_FAILED);
+  EXPECT_EQ(run.errors, "Impossible d'ecrire nosol.bmp : dossier introuvable\n");
+  EXPECT_TRUE(std::filesystem::is_symlink("nosol.bmp"));
+  EXPECT_EQ(std::filesystem::file_size("sol.bmp"), 138u);
+}
+
+TEST(ErrorTextTest, TheCausesAUserMeetsAreInFrench) {
+  struct Case {
+    int error;
+    const char* text;
+  };
+  const Case cases[] = {
+      {EACCES, "permission refusee"},
+      {EPERM, "permission refusee"},
+      {EISDIR, "un dossier porte ce nom"},
+      {ENOSPC, "disque plein"},
+      {EROFS, "systeme de fichiers en lecture seule"},
+      {EMFILE, "trop de fichiers ouverts"},
+      {ENFILE, "trop de fichiers ouverts"},
+      {EFBIG, "fichier trop grand"},
+      {ENOENT, "dossier introuvable"},
+      {ENOTDIR, "dossier introuvable"},
+      {ENAMETOOLONG, "nom trop long"},
+      {ELOOP, "trop de liens symboliques"},
+      {EDQUOT, "quota disque atteint"},
+      {EIO, "erreur d'entree-sortie"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(writeFailureText(c.error), c.text);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "bitmap/picture_file.h"
 #include "maze/maze.h"
 #include "support/maze_text.h"
+#include "support/size_limit.h"
 #include "support/temp_dir.h"
 
 namespace laby {
@@ -19,6 +20,7 @@ namespace {
 
 using testing::mazeFromText;
 using testing::readFile;
+using testing::SizeLimit;
 using testing::TempDir;
 using Bytes = std::vector<uint8_t>;
 
@@ -240,6 +242,39 @@ TEST(BitmapWriterTest, ReportsWhyAFileCannotBeWritten) {
   EXPECT_EQ(saveFailureCause(maze->saveMonochrome("nosol.bmp")), EISDIR);
   EXPECT_EQ(saveFailureCause(maze->saveColour("nosol.bmp", nullptr)), EISDIR);
   EXPECT_EQ(saveFailureCause(maze->saveMonochrome("missing/nosol.bmp")), ENOENT);
+  std::filesystem::create_symlink("missing/sol.bmp", "sol.bmp");
+  EXPECT_EQ(saveFailureCause(maze->saveColour("sol.bmp", nullptr)), ENOENT);
+  EXPECT_TRUE(std::filesystem::is_symlink("sol.bmp"));
+}
+
+// The names in the working directory.
+std::vector<std::string> names() {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    found.push_back(entry.path().filename());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST(BitmapWriterTest, APictureThatFailsPartWayLeavesTheEarlierOneWhole) {
+  TempDir dir;
+  const auto small = mazeFromText({"###", "#o#", "###"});
+  ASSERT_EQ(small->saveMonochrome("nosol.bmp"), SAVE_WRITTEN);
+  ASSERT_EQ(small->saveColour("sol.bmp", nullptr), SAVE_WRITTEN);
+  const Bytes earlierMono = readBytes("nosol.bmp");
+  const Bytes earlierColour = readBytes("sol.bmp");
+  // More than one block of the picture file, so that the limit is met after a block went out.
+  const auto large = noiseGrid(3001, 1001, 2);
+  {
+    const SizeLimit limit(PictureFile::BLOCK_BYTES + 1000);
+    EXPECT_EQ(saveFailureCause(large->saveColour("sol.bmp", nullptr)), EFBIG);
+    EXPECT_EQ(large->saveMonochrome("nosol.bmp"), SAVE_WRITTEN);
+  }
+  EXPECT_EQ(readBytes("sol.bmp"), earlierColour);
+  EXPECT_NE(readBytes("nosol.bmp"), earlierMono);
+  EXPECT_EQ(readBytes("nosol.bmp"), referencePicture(*large, 1, &MONOCHROME_PALETTE[0][0]));
+  EXPECT_EQ(names(), (std::vector<std::string>{"nosol.bmp", "sol.bmp"}));
 }
 
 TEST(BitmapWriterTest, ReportsAFullDevice) {

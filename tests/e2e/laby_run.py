@@ -59,8 +59,11 @@ class Outcome:
 
 
 def run_laby(answers, directory=None, frozen_clock=None, prepare=None, timeout=600, limit=None,
-             wrapper=None, exe=None):
-    """Runs laby with `answers` on standard input (bytes or str, None for no input at all)."""
+             wrapper=None, exe=None, merge_errors=False, preexec=None, env=None):
+    """Runs laby with `answers` on standard input (bytes or str, None for no input at all).
+    With `merge_errors`, standard output and standard error go to one file, as `> log 2>&1`
+    sends them, and the outcome's stdout is that file; `preexec` runs in the child before the
+    program starts (resource limits, signal dispositions); `env` adds to the environment."""
     exe = exe or EXE
     if not exe:
         raise RuntimeError("LABY_EXE must name the laby executable")
@@ -75,11 +78,18 @@ def run_laby(answers, directory=None, frozen_clock=None, prepare=None, timeout=6
         command = ["faketime", "-f", frozen_clock] + command
     if limit is not None:
         command = ["prlimit", f"--as={limit}", "--"] + command
-    env = dict(os.environ, TZ="UTC")
+    env = dict(os.environ, TZ="UTC", **(env or {}))
     feed = {"stdin": subprocess.DEVNULL} if answers is None else {
         "input": answers.encode() if isinstance(answers, str) else answers}
-    completed = subprocess.run(command, capture_output=True, cwd=directory, env=env,
-                               timeout=timeout, **feed)
+    if merge_errors:
+        with tempfile.TemporaryFile() as log:
+            completed = subprocess.run(command, stdout=log, stderr=log, cwd=directory, env=env,
+                                       timeout=timeout, preexec_fn=preexec, **feed)
+            log.seek(0)
+            completed.stdout, completed.stderr = log.read(), b""
+    else:
+        completed = subprocess.run(command, capture_output=True, cwd=directory, env=env,
+                                   timeout=timeout, preexec_fn=preexec, **feed)
     outcome = Outcome(completed.returncode, completed.stdout, completed.stderr, directory)
     outcome.files = {p.name: p for p in directory.iterdir()}
     return outcome

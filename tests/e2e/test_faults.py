@@ -1,15 +1,20 @@
 """Runs that meet a fault: pictures that cannot be written, too little memory, sizes at the
 edges of what the program accepts, and standard output that goes away."""
 
+import glob
 import os
+import resource
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
-from laby_run import (EXE, OPENING, PAUSE, RUNNER, WINDOWS, LabyTestCase, complete_dialogue,
-                      console_bytes, linux_dialogue, progress)
+from laby_run import (COMPLETION, EXE, FROZEN_CLOCK, IN_CI, OPENING, PAUSE, RUNNER, WINDOWS,
+                      LabyTestCase, complete_dialogue, console_bytes, linux_dialogue, progress,
+                      run_laby)
 from pictures import decode
 
 SANITIZED = os.environ.get("LABY_SANITIZED") == "1"
@@ -21,8 +26,9 @@ def bitmap_size(width, height, bits):
 
 
 # How each way of making a picture unwritable is told, after the file's name.
-DIRECTORY_CAUSE = "permission refusee" if WINDOWS else "un dossier porte ce nom"
+DIRECTORY_CAUSE = "un dossier porte ce nom"
 FULL_CAUSE = "disque plein"
+MISSING_DIRECTORY_CAUSE = "dossier introuvable"
 
 
 class PictureFailureTest(LabyTestCase):
@@ -37,6 +43,7 @@ class PictureFailureTest(LabyTestCase):
                 self.assertEqual(outcome.status, 255)
                 self.assertEqual(len(outcome.file(written)), bitmap_size(9, 9, 1 if written == "nosol.bmp" else 4))
                 decode(outcome.file(written))
+                self.assertEqual(sorted(outcome.files), ["nosol.bmp", "sol.bmp"])
 
     def test_a_directory_in_the_way_fails_the_run_but_not_the_other_picture(self):
         self.check_one_picture_fails(lambda path: path.mkdir(), DIRECTORY_CAUSE)
@@ -45,6 +52,21 @@ class PictureFailureTest(LabyTestCase):
                      "needs /dev/full, which the Windows build cannot open")
     def test_a_full_disk_fails_the_run_but_not_the_other_picture(self):
         self.check_one_picture_fails(lambda path: path.symlink_to("/dev/full"), FULL_CAUSE)
+
+    @unittest.skipIf(WINDOWS, "the links are the host's, which the Windows build replaces "
+                     "rather than follows")
+    def test_a_link_into_a_missing_directory_is_told(self):
+        self.check_one_picture_fails(lambda path: path.symlink_to(Path("missing") / path.name),
+                                     MISSING_DIRECTORY_CAUSE)
+
+    def test_the_error_comes_after_the_dialogue_before_it(self):
+        # Standard output and standard error in one file, as `laby > log 2>&1` puts them.
+        outcome = self.run_laby("11 7\n", prepare=lambda d: (d / "nosol.bmp").mkdir(),
+                                merge_errors=True)
+        self.assertEqual(outcome.status, 255)
+        self.assertDialogue(outcome, OPENING + progress(15) + "Sauvegarde laby sans solution...\n"
+                            f"Impossible d'ecrire nosol.bmp : {DIRECTORY_CAUSE}\n"
+                            "Resolution Laby...\nSauvegarde laby avec solution...\nOk...\n" + PAUSE)
 
     @unittest.skipIf(WINDOWS, "folder permissions of Linux")
     def test_a_folder_without_write_permission_is_told(self):
@@ -64,6 +86,111 @@ class PictureFailureTest(LabyTestCase):
         self.assertEqual(outcome.stderr, b"Impossible d'ecrire nosol.bmp : permission refusee\n"
                                          b"Impossible d'ecrire sol.bmp : permission refusee\n")
         self.assertEqual(outcome.status, 255)
+
+
+# The frozen clock of libfaketime, preloaded into the program itself: the faketime command
+# would run it as a child of its own, which a signal could not be sent to nor its status read.
+FAKETIME_LIBRARY = next(iter(sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))), None)
+# A maze whose sol.bmp (8 MB) takes long enough to write to be caught while it is written, and
+# whose nosol.bmp (2 MB) is written within the size limit that sol.bmp passes.
+LARGE = 4001
+SIZE_LIMIT = 3_000_000
+SAVING_SOLVED = "Sauvegarde laby avec solution...\n"
+UNTIL_SOLVED_PICTURE = (OPENING + progress((LARGE // 2) ** 2) + COMPLETION[: COMPLETION.index(
+    SAVING_SOLVED) + len(SAVING_SOLVED)])
+
+
+@unittest.skipIf(WINDOWS, "Linux signals and resource limits; wine does not pass them on as "
+                 "console control events")
+class InterruptedPictureTest(LabyTestCase):
+    """A run that stops while it writes sol.bmp, with the pictures of an earlier complete run
+    in place: nosol.bmp is the new one, sol.bmp the earlier one, byte for byte, and nothing
+    else is left in the directory."""
+
+    reference = None
+
+    def setUp(self):
+        if FAKETIME_LIBRARY is None:
+            if IN_CI:
+                self.fail("libfaketime is required under CI (apt-get install faketime)")
+            self.skipTest("needs libfaketime (apt-get install faketime)")
+        if InterruptedPictureTest.reference is None:
+            complete = self.run_laby(f"{LARGE} {LARGE}\n", env=self.frozen())
+            self.assertEqual(complete.status, 0)
+            InterruptedPictureTest.reference = {name: complete.file(name)
+                                                for name in ["nosol.bmp", "sol.bmp"]}
+
+    @staticmethod
+    def frozen():
+        return {"LD_PRELOAD": FAKETIME_LIBRARY, "FAKETIME": FROZEN_CLOCK}
+
+    def earlier_run(self):
+        """A directory holding the pictures of a complete run, and those pictures."""
+        earlier = self.run_laby("9 9\n")
+        self.assertEqual(earlier.status, 0)
+        return earlier.directory, {name: earlier.file(name) for name in ["nosol.bmp", "sol.bmp"]}
+
+    def assertOnlyNewUnsolvedAndEarlierSolved(self, directory, earlier):
+        self.assertEqual(sorted(p.name for p in directory.iterdir()), ["nosol.bmp", "sol.bmp"])
+        self.assertEqual((directory / "nosol.bmp").read_bytes(), self.reference["nosol.bmp"])
+        self.assertEqual((directory / "sol.bmp").read_bytes(), earlier["sol.bmp"])
+
+    def test_sigterm_while_sol_bmp_is_written_leaves_the_earlier_one(self):
+        # The temporary of sol.bmp is looked for from the moment the new nosol.bmp is in place
+        # (solving takes a while after it) until the run ends; a run whose picture was done
+        # before the directory was seen with its temporary proves nothing and is run again.
+        for attempt in range(5):
+            directory, earlier = self.earlier_run()
+            log = tempfile.TemporaryFile()
+            self.addCleanup(log.close)
+            run = subprocess.Popen(RUNNER + [os.path.abspath(EXE)], cwd=directory,
+                                   stdin=subprocess.PIPE, stdout=log, stderr=subprocess.PIPE,
+                                   env=dict(os.environ, TZ="UTC", **self.frozen()))
+            run.stdin.write(f"{LARGE} {LARGE}\n".encode())
+            run.stdin.close()
+            earlier_unsolved = os.stat(directory / "nosol.bmp").st_ino
+            while run.poll() is None and os.stat(directory / "nosol.bmp").st_ino == earlier_unsolved:
+                time.sleep(0.01)
+            interrupted = False
+            while not interrupted and run.poll() is None:
+                if any(name.startswith("sol.bmp.") for name in os.listdir(directory)):
+                    run.send_signal(signal.SIGTERM)
+                    interrupted = True
+            errors = run.stderr.read()
+            run.stderr.close()
+            run.wait(timeout=600)
+            if not interrupted:
+                continue
+            self.assertEqual(run.returncode, -signal.SIGTERM)
+            self.assertEqual(errors, b"")
+            log.seek(0)
+            self.assertEqual(log.read(), console_bytes(UNTIL_SOLVED_PICTURE))
+            self.assertOnlyNewUnsolvedAndEarlierSolved(directory, earlier)
+            return
+        self.fail("sol.bmp was never seen being written")
+
+    def test_a_size_limit_too_small_for_sol_bmp_leaves_the_earlier_one(self):
+        for ignored in [True, False]:
+            with self.subTest(sigxfsz="ignored" if ignored else "default"):
+                directory, earlier = self.earlier_run()
+
+                def limit(ignored=ignored):
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (SIZE_LIMIT, resource.RLIM_INFINITY))
+                    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+                    signal.signal(signal.SIGXFSZ, signal.SIG_IGN if ignored else signal.SIG_DFL)
+
+                outcome = run_laby(f"{LARGE} {LARGE}\n", directory=directory, preexec=limit,
+                                   env=self.frozen())
+                if ignored:
+                    self.assertEqual(outcome.status, 255)
+                    self.assertEqual(outcome.stderr,
+                                     b"Impossible d'ecrire sol.bmp : fichier trop grand\n")
+                    self.assertDialogue(outcome, complete_dialogue(LARGE, LARGE))
+                else:
+                    self.assertEqual(outcome.status, -signal.SIGXFSZ)
+                    self.assertEqual(outcome.stderr, b"")
+                    self.assertEqual(outcome.stdout, console_bytes(UNTIL_SOLVED_PICTURE))
+                self.assertOnlyNewUnsolvedAndEarlierSolved(directory, earlier)
 
 
 @unittest.skipIf(SANITIZED or RUNNER, "the memory limit of a native build without sanitizers: "

@@ -1,0 +1,421 @@
+#include "platform/file_replacement.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#else
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace laby {
+
+namespace {
+
+// Temporary names tried, one after the other, when an earlier one is taken (left by a process
+// that was killed outright, which no handler can clean up after).
+constexpr int TEMPORARY_ATTEMPTS = 100;
+
+// The temporary of `final` for this process: "sol.bmp" gives "sol.bmp.<process>.tmp", then
+// "sol.bmp.<process>-1.tmp" and so on.
+std::string temporaryNameFor(const std::string& final, unsigned long process, int attempt) {
+  // Appended piece by piece: GCC 12 warns of overlapping copies in the chained operator+.
+  std::string name = final;
+  name += '.';
+  name += std::to_string(process);
+  if (attempt > 0) {
+    name += '-';
+    name += std::to_string(attempt);
+  }
+  name += ".tmp";
+  return name;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+// The temporary the console control handler removes. The handler runs on a thread of its own,
+// so the path is kept here, under a lock, rather than in the object.
+constexpr size_t GUARDED_PATH_CHARS = 32768;
+std::mutex guardLock;
+wchar_t guardedPath[GUARDED_PATH_CHARS];
+bool guardTaken = false;
+
+// Ctrl-C, Ctrl-Break or the console closing: the temporary goes, then the next handler (the
+// system's, which ends the process) takes the event. The file is open with FILE_SHARE_DELETE,
+// so the deletion goes through; the name disappears once the ending process closes it.
+BOOL WINAPI removeOnControl(DWORD) {
+  const std::lock_guard<std::mutex> held(guardLock);
+  if (guardTaken) DeleteFileW(guardedPath);
+  return FALSE;
+}
+
+bool takeGuard(const std::wstring& path) {
+  const std::lock_guard<std::mutex> held(guardLock);
+  if (guardTaken || path.size() >= GUARDED_PATH_CHARS) return false;
+  std::memcpy(guardedPath, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+  guardTaken = true;
+  SetConsoleCtrlHandler(removeOnControl, TRUE);
+  return true;
+}
+
+void releaseGuard() {
+  const std::lock_guard<std::mutex> held(guardLock);
+  SetConsoleCtrlHandler(removeOnControl, FALSE);
+  guardTaken = false;
+}
+
+// The errno for a system error code, as the C runtime would give it.
+int errnoOf(DWORD code) {
+  switch (code) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      return ENOENT;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_FILE_TOO_LARGE:
+      return EFBIG;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_INVALID_NAME:
+      return EINVAL;
+    default:
+      return EIO;
+  }
+}
+
+// A narrow name as the C runtime reads it, in the ANSI code page; empty when it cannot be read.
+std::wstring widen(const std::string& name) {
+  const int size = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
+  if (size <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide.data(), size);
+  wide.resize(static_cast<size_t>(size - 1));
+  return wide;
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const char* name) : final_(name) {
+  wideFinal_ = widen(final_);
+  if (wideFinal_.empty()) {
+    fail(final_.empty() ? ENOENT : EINVAL);
+    return;
+  }
+  const DWORD attributes = GetFileAttributesW(wideFinal_.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      fail(EISDIR);
+      return;
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      fail(EACCES);
+      return;
+    }
+  }
+  for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS; ++attempt) {
+    const std::string temporary = temporaryNameFor(final_, GetCurrentProcessId(), attempt);
+    const std::wstring wide = widen(temporary);
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      handle_ = handle;
+      temporary_ = temporary;
+      wideTemporary_ = wide;
+      guarded_ = takeGuard(wide);
+      return;
+    }
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+      fail(errnoOf(code));
+      return;
+    }
+  }
+  fail(EEXIST);
+}
+
+int FileReplacement::write(const uint8_t* bytes, size_t count) {
+  if (error_ != 0) return error_;
+  while (count > 0) {
+    const DWORD part = count < (DWORD{1} << 30) ? static_cast<DWORD>(count) : DWORD{1} << 30;
+    DWORD written = 0;
+    if (!WriteFile(static_cast<HANDLE>(handle_), bytes, part, &written, nullptr)) {
+      return fail(errnoOf(GetLastError()));
+    }
+    if (written == 0) return fail(EIO);
+    bytes += written;
+    count -= written;
+  }
+  return 0;
+}
+
+int FileReplacement::commit() {
+  if (error_ != 0) return error_;
+  const HANDLE handle = static_cast<HANDLE>(handle_);
+  handle_ = nullptr;
+  if (!CloseHandle(handle)) return fail(errnoOf(GetLastError()));
+  if (!MoveFileExW(wideTemporary_.c_str(), wideFinal_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return fail(errnoOf(GetLastError()));
+  }
+  temporary_.clear();
+  wideTemporary_.clear();
+  if (guarded_) releaseGuard();
+  guarded_ = false;
+  return 0;
+}
+
+void FileReplacement::abandon() {
+  if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
+  if (!wideTemporary_.empty()) DeleteFileW(wideTemporary_.c_str());
+  temporary_.clear();
+  wideTemporary_.clear();
+  if (guarded_) releaseGuard();
+  guarded_ = false;
+}
+
+FileReplacement::~FileReplacement() { abandon(); }
+
+#else
+
+namespace {
+
+constexpr int GUARDED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+constexpr size_t GUARDED_COUNT = std::size(GUARDED_SIGNALS);
+// Longer paths than this cannot be opened (PATH_MAX), so they never need guarding.
+constexpr size_t GUARDED_PATH_BYTES = 4096;
+// How many symbolic links a name may lead through, as the system allows.
+constexpr int MAX_LINKS = 40;
+
+// The temporary the signal handlers remove. A handler cannot reach the object, so the path is
+// kept here; it and the dispositions change only while the guarded signals are blocked.
+char guardedPath[GUARDED_PATH_BYTES];
+volatile sig_atomic_t guardTaken = 0;
+struct sigaction previousActions[GUARDED_COUNT];
+bool handled[GUARDED_COUNT];
+
+// Removes the temporary, then ends the program as the signal's default action would: the
+// signal is blocked while its handler runs, so the raised one is taken as the handler returns.
+// Only async-signal-safe calls are made here.
+void removeGuarded(int signalNumber) {
+  const int savedErrno = errno;
+  if (guardTaken != 0) unlink(guardedPath);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+  raise(signalNumber);
+  errno = savedErrno;
+}
+
+sigset_t guardedSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signalNumber : GUARDED_SIGNALS) sigaddset(&set, signalNumber);
+  return set;
+}
+
+// Holds the guarded signals back for its lifetime, so that a temporary never exists unguarded:
+// one that arrives meanwhile is taken once the temporary and its record agree again.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    const sigset_t set = guardedSignals();
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+  ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_;
+};
+
+// Called with the signals held. A signal that is ignored keeps being ignored.
+bool takeGuard(const std::string& path) {
+  if (guardTaken != 0 || path.size() >= GUARDED_PATH_BYTES) return false;
+  std::memcpy(guardedPath, path.c_str(), path.size() + 1);
+  guardTaken = 1;
+  for (size_t i = 0; i < GUARDED_COUNT; ++i) {
+    sigaction(GUARDED_SIGNALS[i], nullptr, &previousActions[i]);
+    handled[i] =
+        (previousActions[i].sa_flags & SA_SIGINFO) != 0 || previousActions[i].sa_handler != SIG_IGN;
+    if (!handled[i]) continue;
+    struct sigaction action {};
+    action.sa_handler = removeGuarded;
+    action.sa_mask = guardedSignals();
+    action.sa_flags = SA_RESTART;
+    sigaction(GUARDED_SIGNALS[i], &action, nullptr);
+  }
+  return true;
+}
+
+// Called with the signals held.
+void releaseGuard() {
+  for (size_t i = 0; i < GUARDED_COUNT; ++i) {
+    if (handled[i]) sigaction(GUARDED_SIGNALS[i], &previousActions[i], nullptr);
+  }
+  guardTaken = 0;
+}
+
+// The file `name` stands for: the name itself or, when it is a symbolic link, the end of its
+// chain of links. `exists` tells whether there is a file there, described by `info`. 0, or the
+// errno of why the name cannot be followed; a missing directory on the way is told when the
+// temporary cannot be made in it.
+int followLinks(const char* name, std::string& path, struct stat& info, bool& exists) {
+  path = name;
+  exists = false;
+  for (int links = 0;; ++links) {
+    if (lstat(path.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    if (!S_ISLNK(info.st_mode)) {
+      exists = true;
+      return 0;
+    }
+    if (links == MAX_LINKS) return ELOOP;
+    char target[GUARDED_PATH_BYTES];
+    const ssize_t size = readlink(path.c_str(), target, sizeof target);
+    if (size < 0) return errno;
+    if (static_cast<size_t>(size) == sizeof target) return ENAMETOOLONG;
+    std::string next(target, static_cast<size_t>(size));
+    const size_t slash = path.rfind('/');
+    if (next.front() != '/' && slash != std::string::npos) next.insert(0, path, 0, slash + 1);
+    path = next;
+  }
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const char* name) {
+  if (*name == '\0') {
+    fail(ENOENT);
+    return;
+  }
+  struct stat info {};
+  bool exists = false;
+  if (const int error = followLinks(name, final_, info, exists); error != 0) {
+    fail(error);
+    return;
+  }
+  if (exists && S_ISDIR(info.st_mode)) {
+    fail(EISDIR);
+    return;
+  }
+  if (exists && !S_ISREG(info.st_mode)) {
+    descriptor_ = open(final_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (descriptor_ < 0) fail(errno);
+    return;
+  }
+  // A file the program may not write is refused, as opening it would be, although the
+  // directory would let the rename replace it.
+  if (exists && access(final_.c_str(), W_OK) != 0) {
+    fail(errno);
+    return;
+  }
+  for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS; ++attempt) {
+    const std::string temporary =
+        temporaryNameFor(final_, static_cast<unsigned long>(getpid()), attempt);
+    if (temporary.size() >= GUARDED_PATH_BYTES) {
+      fail(ENAMETOOLONG);
+      return;
+    }
+    int error = 0;
+    {
+      const HeldSignals held;
+      descriptor_ = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (descriptor_ >= 0) {
+        temporary_ = temporary;
+        guarded_ = takeGuard(temporary);
+      } else {
+        error = errno;
+      }
+    }
+    if (descriptor_ >= 0) {
+      // The new picture keeps the permissions of the one it replaces.
+      if (exists) fchmod(descriptor_, info.st_mode & 0777);
+      return;
+    }
+    if (error != EEXIST) {
+      fail(error);
+      return;
+    }
+  }
+  fail(EEXIST);
+}
+
+int FileReplacement::write(const uint8_t* bytes, size_t count) {
+  if (error_ != 0) return error_;
+  while (count > 0) {
+    const ssize_t written = ::write(descriptor_, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return fail(errno);
+    if (written == 0) return fail(EIO);
+    bytes += written;
+    count -= static_cast<size_t>(written);
+  }
+  return 0;
+}
+
+int FileReplacement::commit() {
+  if (error_ != 0) return error_;
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  if (close(descriptor) != 0) return fail(errno);
+  if (temporary_.empty()) return 0;
+  const HeldSignals held;
+  if (rename(temporary_.c_str(), final_.c_str()) != 0) return fail(errno);
+  temporary_.clear();
+  if (guarded_) releaseGuard();
+  guarded_ = false;
+  return 0;
+}
+
+void FileReplacement::abandon() {
+  const HeldSignals held;
+  if (descriptor_ >= 0) close(descriptor_);
+  descriptor_ = -1;
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
+  if (guarded_) releaseGuard();
+  guarded_ = false;
+}
+
+FileReplacement::~FileReplacement() { abandon(); }
+
+#endif
+
+int FileReplacement::fail(int error) {
+  if (error_ == 0) error_ = error != 0 ? error : EIO;
+  abandon();
+  return error_;
+}
+
+}  // namespace laby

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace laby {
+
+// The new content of a named file, which takes the file's place whole or not at all. The bytes
+// go to a temporary file created beside the final one (its name and a suffix of this process's
+// own, created exclusively, so that nothing else is ever overwritten), and the temporary is
+// renamed over the final name only once every byte is written and the file closed. Until then
+// the file of that name, if there is one, stays exactly as it was.
+//
+// Whatever stops the replacement first removes the temporary: a failed write, close or rename,
+// the object going out of scope without commit(), and the signals that end a program from
+// outside (SIGINT, SIGTERM, SIGHUP, and SIGXFSZ when a file grows past the size limit). Their
+// handlers are in force only while a temporary exists; they remove it and end the program with
+// the signal's own status. A signal the program was started with ignored stays ignored (a
+// write past the size limit then fails with EFBIG). On Windows a console control handler
+// (Ctrl-C, Ctrl-Break, a closed console) removes the temporary. One replacement at a time is
+// guarded; the program writes one file at a time.
+//
+// A final name that is a symbolic link stands for the file the link leads to, as it would for
+// a plain open: that file is replaced, and the temporary is made in its directory. A final name
+// that is neither a regular file nor a directory (a device such as /dev/full, a pipe) has no
+// content to keep: it is opened and written directly. A directory in the way, or a file the
+// program may not write, is refused before anything is created.
+class FileReplacement {
+ public:
+  // Prepares the replacement of `name`; error() tells whether it can go ahead.
+  explicit FileReplacement(const char* name);
+
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Removes the temporary unless commit() put it in place.
+  ~FileReplacement();
+
+  // 0 while the replacement can go on, otherwise the errno of what made it fail.
+  int error() const { return error_; }
+
+  // Appends `count` bytes. 0, or the errno of the failure, which also abandons the replacement.
+  int write(const uint8_t* bytes, size_t count);
+
+  // Closes the temporary and renames it over the final name. 0 once the new content is in
+  // place; otherwise the errno of the first failure, the temporary removed and the earlier
+  // file untouched.
+  int commit();
+
+  // Gives the replacement up: the temporary is closed and removed, the earlier file untouched.
+  void abandon();
+
+  // The name of the temporary while it exists, empty otherwise.
+  const std::string& temporaryName() const { return temporary_; }
+
+ private:
+  int fail(int error);
+
+  std::string final_;
+  std::string temporary_;
+  int error_ = 0;
+#ifdef _WIN32
+  // The system's handle of the open file (a HANDLE), null when none is open.
+  void* handle_ = nullptr;
+  std::wstring wideFinal_;
+  std::wstring wideTemporary_;
+#else
+  int descriptor_ = -1;
+#endif
+  bool guarded_ = false;
+};
+
+}  // namespace laby
