@@ -223,6 +223,11 @@ void Engine::reserveBlock(Attempt* slots, size_t count, uint32_t first) {
   for (size_t i = 0; i < count; ++i) {
     const int32_t x = slots[i].x;
     const int32_t y = slots[i].y;
+    settled_.prefetch(static_cast<size_t>(maze_.index(x, y)));
+    if (((x | y) & 1) == 0) {
+      pillarSides_.prefetch(pillarSides_.pillarAt(x, y));
+      continue;
+    }
     const bool rowWall = (x & 1) == 0;
     zones_.prefetch(zoneGrid_.number(x - rowWall, y - !rowWall));
     zones_.prefetch(zoneGrid_.number(x + rowWall, y + !rowWall));
@@ -269,45 +274,46 @@ void Engine::reserve(Attempt& a, uint32_t slot) {
     return;
   }
 
-  // A pillar: what each side is at this attempt's time, as far as is known.
+  // A pillar: what each side is at this attempt's time, as far as is known. Two adjacent open
+  // sides, or three, settle it whatever the others do.
   const size_t pillar = pillarSides_.pillarAt(x, y);
   const uint32_t openSides = pillarSides_.openSidesShared(pillar);
+  if (PILLAR_CASES[openSides] == PillarCase::SETTLED) {
+    settle(p);
+    a.verdict = Verdict::DONE;
+    return;
+  }
+  // A side that is not open can open before this attempt only if its wall has an attempt in
+  // the window; a wall is settled only once an attempt at it was taken in, so the walls
+  // never claimed need no more reads.
+  int32_t walls[4];
+  uint32_t everClaimed = 0;
+  for (int32_t side = 0; side < 4; ++side) {
+    walls[side] = maze_.index(x + NEIGHBOUR_DX[side], y + NEIGHBOUR_DY[side]);
+    if ((openSides >> side & 1) == 0 && claimed_.containsShared(static_cast<size_t>(walls[side]))) {
+      everClaimed |= 1U << side;
+    }
+  }
   uint32_t claimed = 0;
   uint32_t closedForGood = 0;
   for (int32_t side = 0; side < 4; ++side) {
-    if ((openSides >> side & 1) != 0) continue;
-    const int32_t wall = maze_.index(x + NEIGHBOUR_DX[side], y + NEIGHBOUR_DY[side]);
-    if (settledShared(wall)) {
-      closedForGood |= 1U << side;
-    } else if (claimed_.containsShared(static_cast<size_t>(wall))) {
-      claimed |= 1U << side;
-    }
+    if ((everClaimed >> side & 1) == 0) continue;
+    (settledShared(walls[side]) ? closedForGood : claimed) |= 1U << side;
+  }
+  const uint32_t possible = openSides | claimed;
+  if ((possible & 0b0011) != 0b0011 && (possible & 0b1100) != 0b1100) {
+    // Nothing to open now; never, when each axis has a side closed for good.
+    if ((closedForGood & 0b0011) != 0 && (closedForGood & 0b1100) != 0) settle(p);
+    a.verdict = Verdict::DONE;
+    return;
   }
   const int32_t corners[4] = {zoneGrid_.number(x - 1, y - 1), zoneGrid_.number(x + 1, y - 1),
                               zoneGrid_.number(x - 1, y + 1), zoneGrid_.number(x + 1, y + 1)};
   if (claimed == 0) {
-    switch (PILLAR_CASES[openSides]) {
-      case PillarCase::CLOSED:
-        // Never to open when each axis has a side closed for good.
-        if ((closedForGood & 0b0011) != 0 && (closedForGood & 0b1100) != 0) {
-          settle(p);
-        }
-        a.verdict = Verdict::DONE;
-        return;
-      case PillarCase::SETTLED:
-        settle(p);
-        a.verdict = Verdict::DONE;
-        return;
-      case PillarCase::ACROSS:
-        return pair(corners[UPPER_LEFT], corners[UPPER_RIGHT]);
-      case PillarCase::ALONG:
-        return pair(corners[UPPER_LEFT], corners[LOWER_LEFT]);
-    }
-  }
-  const uint32_t possible = openSides | claimed;
-  if ((possible & 0b0011) != 0b0011 && (possible & 0b1100) != 0b1100) {
-    a.verdict = Verdict::DONE;
-    return;
+    // Every side known: exactly one opposite pair is open.
+    return PILLAR_CASES[openSides] == PillarCase::ACROSS
+               ? pair(corners[UPPER_LEFT], corners[UPPER_RIGHT])
+               : pair(corners[UPPER_LEFT], corners[LOWER_LEFT]);
   }
   a.kind = Kind::WAITING;
   a.openSides = static_cast<uint8_t>(openSides);
