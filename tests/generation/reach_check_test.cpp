@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <ostream>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -81,6 +82,10 @@ struct DrawnCase {
   Reach verdict;
 };
 
+void PrintTo(const DrawnCase& c, std::ostream* out) {
+  *out << c.width << " x " << c.height << " from " << c.state << ", " << c.cycle << " attempts";
+}
+
 class ReachDrawnTest : public ::testing::TestWithParam<DrawnCase> {};
 
 // The reached set and the verdict of short cycles match the plain computation on any number of
@@ -121,6 +126,10 @@ struct MadeCase {
   Positions reached;
   Reach verdict;
 };
+
+void PrintTo(const MadeCase& c, std::ostream* out) {
+  for (const auto& [x, y] : c.reached) *out << "(" << x << ", " << y << ") ";
+}
 
 class ReachMadeTest : public ::testing::TestWithParam<MadeCase> {};
 
@@ -172,6 +181,8 @@ struct RunsCase {
   int32_t height;
   bool runs;
 };
+
+void PrintTo(const RunsCase& c, std::ostream* out) { *out << c.width << " x " << c.height; }
 
 class ReachRunsTest : public ::testing::TestWithParam<RunsCase> {};
 
