@@ -11,11 +11,13 @@
 #include "generation/parallel_generation.h"
 #include "generation/pillar_sides.h"
 #include "generation/position_set.h"
+#include "generation/reach_check.h"
 #include "generation/zone_grid.h"
 #include "maze/maze.h"
 #include "maze/result.h"
 #include "maze/size_rule.h"
 #include "platform/console.h"
+#include "platform/random.h"
 
 namespace laby {
 
@@ -66,6 +68,13 @@ int32_t Generation::run(Console& console, int threads) {
   if (refused == RESULT_TOO_LARGE) return refused;
   const int32_t lattice = maze_.prepareLattice();
   if (lattice != RESULT_OK) return lattice;
+  // A size whose draws may leave positions out is scanned first: one that can never complete
+  // is refused at once instead of after a whole cycle of attempts.
+  if (reachCheckRuns(maze_.width, maze_.height)) {
+    const Reach reach = checkReach(maze_.width, maze_.height, random_state::state, cycle_, threads);
+    if (reach == Reach::NEVER) return RESULT_TOO_LARGE;
+    if (reach == Reach::NO_MEMORY) return RESULT_NO_MEMORY;
+  }
   return threads > 1 ? runParallel(console, threads) : runOneByOne(console);
 }
 

@@ -2,6 +2,7 @@
 
 #include "generation/coordinate_draw.h"
 #include "generation/lane_draw.h"
+#include "generation/reach_check.h"
 #include "generation/zone_grid.h"
 #include "generation/zone_map.h"
 
@@ -130,6 +131,20 @@ TEST(GenerationTest, StopsOnceTheDrawsComeRoundWithoutAnOpening) {
       if (threads == 1) firstOutput = g.output;
       EXPECT_EQ(g.output, firstOutput) << seed << " on " << threads;
     }
+  }
+}
+
+// A size whose draws are checked first: with a cycle far too short to reach every wall it can
+// never complete, and is refused before any wall is opened or any progress line written.
+TEST(GenerationTest, RefusesAtOnceASizeThatCanNeverComplete) {
+  constexpr int32_t WIDTH = 32771;
+  constexpr int32_t HEIGHT = 2051;
+  ASSERT_TRUE(reachCheckRuns(WIDTH, HEIGHT));
+  for (const int threads : {1, 3}) {
+    const Generated g = generate(WIDTH, HEIGHT, 7, threads, 1000);
+    EXPECT_EQ(g.result, RESULT_TOO_LARGE);
+    EXPECT_FALSE(g.stalled);
+    EXPECT_EQ(g.output, "");
   }
 }
 
