@@ -191,6 +191,7 @@ class Engine {
   int32_t zonesLeft_ = 0;
   int32_t zoneCount_ = 0;
   size_t linesDue_ = 0;
+  size_t linesShare_ = 0;
   // The latest opening of all, and the latest one known to come before every attempt still
   // undecided: the draws go at most a cycle past it.
   uint64_t latestOpening_ = 0;
@@ -455,6 +456,7 @@ void Engine::planRound(size_t team) {
   if (pending == 0) settledOpening_ = latestOpening_;
   pendingCount_ = pending;
   linesDue_ += opened;
+  linesShare_ = (linesDue_ + 2) / 3;
   zonesLeft_ -= static_cast<int32_t>(opened);
   pieceCount_ = 0;
   if (zonesLeft_ == 1) {
@@ -598,12 +600,13 @@ ParallelOutcome Engine::run() {
       Attempt* const window = buffers_[round % 2].data();
       Attempt* const next = buffers_[(round + 1) % 2].data();
       const auto blockCount = static_cast<int64_t>(blocks());
-      // Item 0 of this phase and of the one that carries the window over writes the progress
-      // lines due, half in each, while the other items keep the other threads busy.
+      // Item 0 of each phase writes a share of the progress lines due, while the other items
+      // keep the other threads busy: a third after the round that opened their walls, a third
+      // in this phase and the rest in the next.
 #pragma omp for schedule(dynamic, 1) nowait
       for (int64_t item = 0; item <= blockCount; ++item) {
         if (item == 0) {
-          writeLines(linesDue_);
+          writeLines(linesShare_);
           continue;
         }
         const size_t first = static_cast<size_t>(item - 1) * BLOCK;
@@ -611,8 +614,12 @@ ParallelOutcome Engine::run() {
       }
       meet->arrive_and_wait();
 #pragma omp for schedule(dynamic, 1) nowait
-      for (int64_t block = 0; block < blockCount; ++block) {
-        commitBlock(window, static_cast<size_t>(block));
+      for (int64_t item = 0; item <= blockCount; ++item) {
+        if (item == 0) {
+          writeLines(linesDue_);
+          continue;
+        }
+        commitBlock(window, static_cast<size_t>(item - 1));
       }
       meet->arrive_and_wait();
       if (thread == 0) planRound(team);
@@ -621,7 +628,7 @@ ParallelOutcome Engine::run() {
 #pragma omp for schedule(dynamic, 1) nowait
       for (int64_t item = 0; item < items; ++item) {
         if (item == 0) {
-          writeLines(finished_ ? linesDue_ : (linesDue_ + 1) / 2);
+          writeLines(finished_ ? linesDue_ : linesShare_);
         } else if (item <= blockCount) {
           carryPending(window, next, static_cast<size_t>(item - 1));
         } else {
