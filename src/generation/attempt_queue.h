@@ -31,8 +31,8 @@ namespace laby {
 // pillar at or beside it; PARENT_STEP attempts before it runs, the entries of those zones' parents
 // and what an opening there would write. The reads of many attempts are then on their way at once
 // instead of each waiting for main memory in turn; nothing in the maze or the registry changes by
-// it. Most of this is chosen by selects rather than branches on the attempt's kind, which is as
-// good as random.
+// it. What depends on the attempt's kind, which is as good as random, is worked out by arithmetic
+// on the kind where it can be, rather than tested.
 //
 // The attempts are numbered. Once a whole cycle of the draws has gone by since the last opening
 // noted, every later cycle would repeat it on the same maze, and next() hands out nothing more.
@@ -194,8 +194,8 @@ class AttemptQueue {
   // Works out the two zones an attempt will look up and asks for their registry entries, with
   // the open sides of a pillar: for a row or column wall its two passages (left and right, or
   // above and below), for a pillar the two passages above it, which stand for its upper side
-  // and, when it opens across, for its left and right sides. All without a branch: whether an
-  // attempt is at a pillar is as good as random, and an extra request costs less than a
+  // and, when it opens across, for its left and right sides. All by arithmetic on the kind: whether
+  // an attempt is at a pillar is as good as random, and an extra request costs less than a
   // mispredicted branch. Every interior position's neighbours have valid zone numbers.
   void prepareZones(Attempt& a) const {
     const int32_t x = a.x;

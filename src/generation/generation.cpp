@@ -108,11 +108,16 @@ int32_t Generation::runParallel(Console& console, int threads) {
 }
 
 int32_t Maze::generate(Console& console) {
-  // Below this many zones, starting the threads and meeting them costs more than they save.
+  // Below this many zones, starting the threads and meeting them costs more than they save;
+  // and on fewer than PARALLEL_FROM_THREADS threads the engine's reservations cost more than
+  // the threads give.
   constexpr int64_t PARALLEL_FROM_ZONES = int64_t{1} << 16;
+  constexpr int PARALLEL_FROM_THREADS = 4;
   const int64_t zones = int64_t{(width - 1) / 2} * ((height - 1) / 2);
+  const int threads = generationThreads();
+  const bool parallel = zones >= PARALLEL_FROM_ZONES && threads >= PARALLEL_FROM_THREADS;
   Generation generation(*this);
-  return generation.run(console, zones < PARALLEL_FROM_ZONES ? 1 : generationThreads());
+  return generation.run(console, parallel ? threads : 1);
 }
 
 // An attempt opens a wall when two of its neighbours are open and in different zones, and the
@@ -140,9 +145,8 @@ void Maze::removeRandomWall(Generation& generation) {
     // The zones of the pair to look at, i coming before j in the order left, right, up, down:
     // for a row or column wall the two passages the queue has worked out, for a pillar the two
     // passages that stand for its open sides. Their sets are joined; the opened wall takes
-    // neighbour j's zone number, which the zone grid gives from its open cell. Worked out for
-    // both kinds and chosen by a select: whether an attempt is at a pillar is as good as
-    // random. The queue has asked for the pillar's sides whatever the kind.
+    // neighbour j's zone number, which the zone grid gives from its open cell. The queue has
+    // asked for the pillar's sides whatever the kind.
     const bool atPillar = ((x | y) & 1) == 0;
     const size_t pillarSide = attempt->pillar;
     const PillarCase pillar = marks.pillarSides.pillarCase(pillarSide);
@@ -167,8 +171,7 @@ void Maze::removeRandomWall(Generation& generation) {
     --zoneCount;
     if (atPillar) return;
     // The pillars beside an opened row wall (above and below it) or column wall (left and
-    // right of it) gain an open side; chosen without a branch, the two kinds being as good as
-    // random.
+    // right of it) gain an open side.
     const bool rowWall = (x & 1) == 0;
     marks.pillarSides.open(pillarSide, rowWall ? NEIGHBOUR_DOWN : NEIGHBOUR_RIGHT);
     marks.pillarSides.open(pillarSide + (rowWall ? marks.pillarSides.rowStride() : 1),

@@ -46,19 +46,43 @@ constexpr int32_t SIDE_CORNERS[4][2] = {
 enum class Kind : uint8_t { PAIR, WAITING };
 enum class Verdict : uint8_t { PENDING, DONE, OPENED };
 
-struct Attempt {
-  uint64_t time;
+// 32 bytes: the window is the engine's largest buffer after the maze's own arrays.
+class Attempt {
+ public:
   int32_t x;
   int32_t y;
   int32_t roots[4];
-  Kind kind;
+
+  // Its number in draw order. 2^48 attempts would take years.
+  uint64_t time() const { return word_ >> STATE_BITS; }
+  // A fresh attempt, pending, its roots not yet found.
+  void start(uint64_t time) { word_ = time << STATE_BITS; }
+
+  Verdict verdict() const { return static_cast<Verdict>(word_ & 3); }
+  void setVerdict(Verdict verdict) { set(0, 3, static_cast<uint64_t>(verdict)); }
+  Kind kind() const { return static_cast<Kind>(word_ >> 2 & 1); }
+  void setKind(Kind kind) { set(2, 1, static_cast<uint64_t>(kind)); }
   // Whether roots[0] and roots[1] are a wall's roots from an earlier round.
-  bool rooted;
+  bool rooted() const { return (word_ >> 3 & 1) != 0; }
+  void setRooted() { set(3, 1, 1); }
   // For a waiting pillar: its open sides and its claimed sides, one bit per side.
-  uint8_t openSides;
-  uint8_t claimedSides;
-  Verdict verdict;
+  uint32_t openSides() const { return static_cast<uint32_t>(word_ >> 4 & 0xF); }
+  uint32_t claimedSides() const { return static_cast<uint32_t>(word_ >> 8 & 0xF); }
+  void setSides(uint32_t open, uint32_t claimed) {
+    set(4, 0xFF, uint64_t{open} | uint64_t{claimed} << 4);
+  }
+
+ private:
+  static constexpr int STATE_BITS = 16;
+
+  void set(int shift, uint64_t mask, uint64_t value) {
+    word_ = (word_ & ~(mask << shift)) | value << shift;
+  }
+
+  // The time in the high bits, the state in the low ones.
+  uint64_t word_;
 };
+static_assert(sizeof(Attempt) == 32);
 
 // An attempt drawn at an unsettled position, not yet in the window.
 struct Drawn {
@@ -237,12 +261,12 @@ void Engine::reserveBlock(Attempt* slots, size_t count, uint32_t first) {
 }
 
 void Engine::reserve(Attempt& a, uint32_t slot) {
-  if (a.verdict != Verdict::PENDING) return;
+  if (a.verdict() != Verdict::PENDING) return;
   const int32_t x = a.x;
   const int32_t y = a.y;
   const int32_t p = maze_.index(x, y);
   if (settledShared(p)) {
-    a.verdict = Verdict::DONE;
+    a.setVerdict(Verdict::DONE);
     return;
   }
   const uint32_t strength = SharedZones::strength(slot);
@@ -253,10 +277,10 @@ void Engine::reserve(Attempt& a, uint32_t slot) {
       // In one zone now, so at the attempt's time too: only earlier attempts can have joined
       // the two sets, and zones only merge.
       settle(p);
-      a.verdict = Verdict::DONE;
+      a.setVerdict(Verdict::DONE);
       return;
     }
-    a.kind = Kind::PAIR;
+    a.setKind(Kind::PAIR);
     a.roots[0] = rootA;
     a.roots[1] = rootB;
     zones_.ask(rootA, strength);
@@ -264,12 +288,12 @@ void Engine::reserve(Attempt& a, uint32_t slot) {
   };
   if (((x | y) & 1) != 0) {
     // A wall left undecided last round: its roots then are its roots still, unless linked.
-    if (a.rooted && zones_.isRoot(a.roots[0]) && zones_.isRoot(a.roots[1])) {
+    if (a.rooted() && zones_.isRoot(a.roots[0]) && zones_.isRoot(a.roots[1])) {
       zones_.ask(a.roots[0], strength);
       zones_.ask(a.roots[1], strength);
       return;
     }
-    a.rooted = true;
+    a.setRooted();
     const bool rowWall = (x & 1) == 0;
     pair(zoneGrid_.number(x - rowWall, y - !rowWall), zoneGrid_.number(x + rowWall, y + !rowWall));
     return;
@@ -281,7 +305,7 @@ void Engine::reserve(Attempt& a, uint32_t slot) {
   const uint32_t openSides = pillarSides_.openSidesShared(pillar);
   if (PILLAR_CASES[openSides] == PillarCase::SETTLED) {
     settle(p);
-    a.verdict = Verdict::DONE;
+    a.setVerdict(Verdict::DONE);
     return;
   }
   // A side that is not open can open before this attempt only if its wall has an attempt in
@@ -305,7 +329,7 @@ void Engine::reserve(Attempt& a, uint32_t slot) {
   if ((possible & 0b0011) != 0b0011 && (possible & 0b1100) != 0b1100) {
     // Nothing to open now; never, when each axis has a side closed for good.
     if ((closedForGood & 0b0011) != 0 && (closedForGood & 0b1100) != 0) settle(p);
-    a.verdict = Verdict::DONE;
+    a.setVerdict(Verdict::DONE);
     return;
   }
   const int32_t corners[4] = {zoneGrid_.number(x - 1, y - 1), zoneGrid_.number(x + 1, y - 1),
@@ -316,9 +340,8 @@ void Engine::reserve(Attempt& a, uint32_t slot) {
                ? pair(corners[UPPER_LEFT], corners[UPPER_RIGHT])
                : pair(corners[UPPER_LEFT], corners[LOWER_LEFT]);
   }
-  a.kind = Kind::WAITING;
-  a.openSides = static_cast<uint8_t>(openSides);
-  a.claimedSides = static_cast<uint8_t>(claimed);
+  a.setKind(Kind::WAITING);
+  a.setSides(openSides, claimed);
   for (int32_t corner = 0; corner < 4; ++corner) {
     a.roots[corner] = zones_.findRoot(corners[corner]);
     zones_.ask(a.roots[corner], strength);
@@ -345,10 +368,10 @@ void Engine::open(const Attempt& a, bool wall) {
 }
 
 void Engine::commit(Attempt& a, uint32_t slot) {
-  if (a.verdict != Verdict::PENDING) return;
+  if (a.verdict() != Verdict::PENDING) return;
   const uint32_t strength = SharedZones::strength(slot);
   const bool wall = ((a.x | a.y) & 1) != 0;
-  if (a.kind == Kind::PAIR) {
+  if (a.kind() == Kind::PAIR) {
     const int32_t rootA = a.roots[0];
     const int32_t rootB = a.roots[1];
     const bool holdsA = zones_.holds(rootA, strength);
@@ -360,7 +383,7 @@ void Engine::commit(Attempt& a, uint32_t slot) {
     } else {
       zones_.link(rootB, rootA);
     }
-    a.verdict = Verdict::OPENED;
+    a.setVerdict(Verdict::OPENED);
     open(a, wall);
     return;
   }
@@ -376,7 +399,7 @@ void Engine::commit(Attempt& a, uint32_t slot) {
     }
   };
   for (int32_t side = 0; side < 4; ++side) {
-    if ((a.claimedSides >> side & 1) == 0) continue;
+    if ((a.claimedSides() >> side & 1) == 0) continue;
     if (!held[SIDE_CORNERS[side][0]] && !held[SIDE_CORNERS[side][1]]) {
       // An earlier attempt at that side's wall may still open it.
       releaseAllBut(-1);
@@ -384,11 +407,11 @@ void Engine::commit(Attempt& a, uint32_t slot) {
     }
   }
   // Every claimed side is closed at this attempt's time.
-  const PillarCase pillarCase = PILLAR_CASES[a.openSides];
+  const PillarCase pillarCase = PILLAR_CASES[a.openSides()];
   if (pillarCase == PillarCase::CLOSED || pillarCase == PillarCase::SETTLED) {
     if (pillarCase == PillarCase::SETTLED) settle(maze_.index(a.x, a.y));
     releaseAllBut(-1);
-    a.verdict = Verdict::DONE;
+    a.setVerdict(Verdict::DONE);
     return;
   }
   const int32_t other = pillarCase == PillarCase::ACROSS ? UPPER_RIGHT : LOWER_LEFT;
@@ -397,7 +420,7 @@ void Engine::commit(Attempt& a, uint32_t slot) {
   if (rootA == rootB) {
     settle(maze_.index(a.x, a.y));
     releaseAllBut(-1);
-    a.verdict = Verdict::DONE;
+    a.setVerdict(Verdict::DONE);
     return;
   }
   int32_t child = -1;
@@ -412,7 +435,7 @@ void Engine::commit(Attempt& a, uint32_t slot) {
     return;
   }
   releaseAllBut(child);
-  a.verdict = Verdict::OPENED;
+  a.setVerdict(Verdict::OPENED);
   open(a, false);
 }
 
@@ -427,13 +450,13 @@ void Engine::commitBlock(Attempt* window, size_t block) {
   for (size_t slot = begin; slot < end; ++slot) {
     Attempt& a = window[slot];
     commit(a, static_cast<uint32_t>(slot));
-    if (a.verdict == Verdict::PENDING) {
+    if (a.verdict() == Verdict::PENDING) {
       ++tally.pending;
       tally.anyPending = true;
-    } else if (a.verdict == Verdict::OPENED) {
+    } else if (a.verdict() == Verdict::OPENED) {
       ++tally.opened;
-      tally.latestOpening = a.time;
-      if (!tally.anyPending) tally.latestSettledOpening = a.time;
+      tally.latestOpening = a.time();
+      if (!tally.anyPending) tally.latestSettledOpening = a.time();
     }
   }
   blockTallies_[block] = tally;
@@ -480,7 +503,7 @@ void Engine::planRound(size_t team) {
   const uint64_t drawCount = std::min({wanted, most, limit - front_});
   pieceCount_ = static_cast<size_t>(
       std::clamp<uint64_t>(drawCount / DRAW_CHUNK, 1, team * PIECES_PER_THREAD));
-  pieceRoom_ = 2 * room / pieceCount_ + DRAW_CHUNK;
+  pieceRoom_ = (room + room / 4) / pieceCount_ + DRAW_CHUNK;
   if (drawn_.size() < pieceRoom_ * pieceCount_) drawn_.resize(pieceRoom_ * pieceCount_);
   for (size_t piece = 0; piece < pieceCount_; ++piece) {
     pieces_[piece].begin = front_ + drawCount * piece / pieceCount_;
@@ -493,7 +516,7 @@ void Engine::carryPending(const Attempt* window, Attempt* next, size_t block) co
   const size_t end = std::min(count_, begin + BLOCK);
   size_t to = pendingOffsets_[block];
   for (size_t slot = begin; slot < end; ++slot) {
-    if (window[slot].verdict == Verdict::PENDING) next[to++] = window[slot];
+    if (window[slot].verdict() == Verdict::PENDING) next[to++] = window[slot];
   }
 }
 
@@ -571,11 +594,9 @@ void Engine::admit(Attempt* next, size_t index) {
   const Drawn* const kept = &drawn_[index * pieceRoom_];
   for (size_t i = 0; i < piece.taken; ++i) {
     Attempt& a = next[piece.offset + i];
-    a.time = kept[i].time;
+    a.start(kept[i].time);
     a.x = kept[i].x;
     a.y = kept[i].y;
-    a.verdict = Verdict::PENDING;
-    a.rooted = false;
     // A wall with an undecided attempt in the window: pillars beside it must wait for it.
     if (((a.x ^ a.y) & 1) != 0) claimed_.insertShared(static_cast<size_t>(maze_.index(a.x, a.y)));
   }
