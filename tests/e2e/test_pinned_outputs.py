@@ -3,9 +3,10 @@ the run writes to standard output, progress lines included. Any change to genera
 solving, the writers or the dialogue that alters one byte shows here."""
 
 import hashlib
+import os
 import unittest
 
-from laby_run import LabyTestCase, linux_dialogue
+from laby_run import RUNNER, LabyTestCase, linux_dialogue
 
 PINNED = [
     ("2026-01-01 00:00:00", 21, 21, "f373edfe86f2aae384777632a0ec56493271846f65e1c35770ee9f820441a5ce", "b53f91f1d7bad09fc67681c629c732b64b0d75d2be5567bd8c679cc41ee313af", "2586481cb1bf5c6f2ec4f9284d25e51c9e9e299cf9cdff4a6a068687a1b58eec"),
@@ -30,6 +31,27 @@ class PinnedOutputTest(LabyTestCase):
                 self.assertEqual(hashlib.sha256(outcome.file("sol.bmp")).hexdigest(), solved)
                 text = linux_dialogue(outcome.stdout)
                 self.assertEqual(hashlib.sha256(text).hexdigest(), stdout)
+
+
+# A size just above the one from which generation first scans a cycle of its draws for
+# positions it can never reach: the scan accepts it, and it is generated exactly as before the
+# scan existed.
+CHECKED = ("2026-01-01 00:00:00", 32771, 2051, "d884413fc52d85c30c402c1b6cd34b5631cd308c541dc608003786bc746a0441",
+           "13edc98ca28c05a38f03492afb9d685c27033dd728bfe36112857e74f43b1d71",
+           "c9d11d8ef8ecca0abdaad5cb2f8b9ebc0b1bc431b00276b8e22f977230dcf411")
+
+
+class CheckedSizeTest(LabyTestCase):
+    @unittest.skipIf(os.environ.get("LABY_SANITIZED") == "1" or RUNNER,
+                     "67 million positions: run on the native optimised build only, as a "
+                     "sanitizer or an emulator would take minutes")
+    def test_a_size_the_reach_scan_accepts_is_unchanged(self):
+        clock, width, height, unsolved, solved, stdout = CHECKED
+        outcome = self.run_laby(f"{width}\n{height}\n", frozen_clock=clock)
+        self.assertEqual(outcome.status, 0)
+        self.assertEqual(hashlib.sha256(outcome.file("nosol.bmp")).hexdigest(), unsolved)
+        self.assertEqual(hashlib.sha256(outcome.file("sol.bmp")).hexdigest(), solved)
+        self.assertEqual(hashlib.sha256(linux_dialogue(outcome.stdout)).hexdigest(), stdout)
 
 
 if __name__ == "__main__":
