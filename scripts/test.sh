@@ -191,7 +191,7 @@ tsan_suite() {
   archer=$(dpkg -L libomp-14-dev | grep '/libarcher\.so$')
   OMP_TOOL_LIBRARIES=$archer \
     TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
-    ./build/tsan/tests/laby_tests --gtest_filter='GenerationTest.*'
+    ./build/tsan/tests/laby_tests --gtest_filter='GenerationTest.*:*Reach*'
 }
 
 bench_suite() {
@@ -309,7 +309,7 @@ run_suite "Optimised build, unit and end-to-end tests" optimised_suite
 run_suite "AddressSanitizer and UndefinedBehaviorSanitizer, unit and end-to-end tests" \
   sanitized_suite
 run_suite "Pinned outputs on ${thread_counts[*]} threads" threads_suite
-run_suite "ThreadSanitizer, generation's tests" tsan_suite
+run_suite "ThreadSanitizer, generation's and the reach check's tests" tsan_suite
 run_suite "Fuzzing the run's input for ${FUZZ_SECONDS} s" fuzz_suite
 run_suite "Benchmarks built (not timed)" bench_suite
 run_suite "Debian package checked by lintian, unpacked and run" deb_suite

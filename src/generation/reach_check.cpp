@@ -17,7 +17,6 @@ namespace laby {
 namespace {
 
 constexpr uint32_t VALUE_SPAN = SINGLE_DRAW_SPAN;
-constexpr uint32_t VALUE_MASK = VALUE_SPAN - 1;
 
 // Which differences v2 - RANDOM_MULTIPLIER v1 (mod 2^15) no pair of values (v1, v2) of a state
 // of parity p and the state after it has, at entry p × 2^15 + difference: d(t) is bits 16 to 30
@@ -123,7 +122,8 @@ void markRange(const AttemptBits& attempts, uint64_t* words, uint32_t state, uin
   const RandomJump round = randomJump(LANES * values);
   std::array<uint32_t, LANES> lanes;
   for (int lane = 0; lane < LANES; ++lane) {
-    lanes[static_cast<size_t>(lane)] = advanceRandomState(state, (first + lane) * values);
+    lanes[static_cast<size_t>(lane)] =
+        advanceRandomState(state, (first + static_cast<uint64_t>(lane)) * values);
   }
   const uint64_t rounds = count / LANES;
   for (uint64_t r = 0; r < rounds; ++r) {
