@@ -496,10 +496,11 @@ void Engine::planRound(size_t team) {
   }
   const size_t room = capacity_ - pending;
   if (front_ >= limit || room == 0) return;
-  // Enough draws to fill the room at the share of them kept last time, within bounds: few
-  // enough that a piece stays short, and never past the limit.
+  // Enough draws to fill the room at the share of them kept last time, within bounds: never
+  // past the limit, and never more than an eighth of the draws so far, so that near the end,
+  // when few draws are kept, the threads draw at most that far past the last opening.
   const uint64_t wanted = (room + room / 4) * lastDrawn_ / lastKept_ + 1;
-  const uint64_t most = std::max<uint64_t>(uint64_t{1} << 16, front_ / 8) * team;
+  const uint64_t most = std::max<uint64_t>((uint64_t{1} << 16) * team, front_ / 8);
   const uint64_t drawCount = std::min({wanted, most, limit - front_});
   pieceCount_ = static_cast<size_t>(
       std::clamp<uint64_t>(drawCount / DRAW_CHUNK, 1, team * PIECES_PER_THREAD));
