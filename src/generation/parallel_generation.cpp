@@ -150,6 +150,7 @@ class Engine {
   void reserve(Attempt& a, uint32_t slot);
   void commitBlock(Attempt* window, size_t block);
   void writeLines(size_t most);
+  void meet();
   void commit(Attempt& a, uint32_t slot);
   void open(const Attempt& a, bool wall);
   void planRound(size_t team);
@@ -222,6 +223,8 @@ class Engine {
   uint64_t settledOpening_ = 0;
   bool stalled_ = false;
   bool finished_ = false;
+  // Where the threads of the team meet between the phases of a round.
+  std::optional<std::barrier<>> meeting_;
 };
 
 bool Engine::obtain() {
@@ -439,6 +442,19 @@ void Engine::commit(Attempt& a, uint32_t slot) {
   open(a, false);
 }
 
+// The phases of a round meet at a barrier whose waiting threads soon sleep rather than spin,
+// so that a thread that shares its core with another process is not kept from running by the
+// threads waiting for it; within a phase, the work is handed out in small items. Windows
+// builds meet at the runtime's own barrier: there the standard library's waiting (no futex
+// under it) can miss a wake-up and leave the team waiting for ever.
+void Engine::meet() {
+#ifdef _WIN32
+#pragma omp barrier
+#else
+  meeting_->arrive_and_wait();
+#endif
+}
+
 void Engine::writeLines(size_t most) {
   for (; most != 0 && linesDue_ != 0; --most, --linesDue_) console_.progress(zoneCount_--);
 }
@@ -608,15 +624,11 @@ ParallelOutcome Engine::run() {
   zoneCount_ = zoneGrid_.passages();
   zonesLeft_ = zoneCount_;
   if (zoneCount_ == 1) return {RESULT_OK, zoneCount_, false};
-  // The phases of a round meet at a barrier whose waiting threads soon sleep rather than spin,
-  // so that a thread that shares its core with another process is not kept from running by
-  // the threads waiting for it; within a phase, the work is handed out in small items.
-  std::optional<std::barrier<>> meet;
 #pragma omp parallel num_threads(threads_)
   {
     const auto thread = static_cast<size_t>(omp_get_thread_num());
 #pragma omp single
-    meet.emplace(omp_get_num_threads());
+    meeting_.emplace(omp_get_num_threads());
     const auto team = static_cast<size_t>(omp_get_num_threads());
     for (size_t round = 0;; ++round) {
       Attempt* const window = buffers_[round % 2].data();
@@ -634,7 +646,7 @@ ParallelOutcome Engine::run() {
         const size_t first = static_cast<size_t>(item - 1) * BLOCK;
         reserveBlock(window + first, std::min(BLOCK, count_ - first), static_cast<uint32_t>(first));
       }
-      meet->arrive_and_wait();
+      meet();
 #pragma omp for schedule(dynamic, 1) nowait
       for (int64_t item = 0; item <= blockCount; ++item) {
         if (item == 0) {
@@ -643,9 +655,9 @@ ParallelOutcome Engine::run() {
         }
         commitBlock(window, static_cast<size_t>(item - 1));
       }
-      meet->arrive_and_wait();
+      meet();
       if (thread == 0) planRound(team);
-      meet->arrive_and_wait();
+      meet();
       const auto items = 1 + blockCount + static_cast<int64_t>(pieceCount_);
 #pragma omp for schedule(dynamic, 1) nowait
       for (int64_t item = 0; item < items; ++item) {
@@ -657,14 +669,14 @@ ParallelOutcome Engine::run() {
           drawPiece(static_cast<size_t>(item - 1 - blockCount));
         }
       }
-      meet->arrive_and_wait();
+      meet();
       if (finished_) break;
       if (thread == 0) placeDraws();
-      meet->arrive_and_wait();
+      meet();
       const auto pieces = static_cast<int64_t>(pieceCount_);
 #pragma omp for schedule(dynamic, 1) nowait
       for (int64_t piece = 0; piece < pieces; ++piece) admit(next, static_cast<size_t>(piece));
-      meet->arrive_and_wait();
+      meet();
     }
   }
   seedRandom(advanceRandomState(firstState_, (latestOpening_ + 1) * valuesPerAttempt_));
