@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/blocked_signals.h"
 #endif
 
 namespace laby {
@@ -244,22 +246,6 @@ sigset_t guardedSignals() {
   return set;
 }
 
-// Holds the guarded signals back for its lifetime, so that a temporary never exists unguarded:
-// one that arrives meanwhile is taken once the temporary and its record agree again.
-class HeldSignals {
- public:
-  HeldSignals() {
-    const sigset_t set = guardedSignals();
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
- private:
-  sigset_t previous_;
-};
-
 // Called with the signals held. A signal that is ignored keeps being ignored.
 bool takeGuard(const std::string& path) {
   if (guardTaken != 0 || path.size() >= GUARDED_PATH_BYTES) return false;
@@ -349,7 +335,7 @@ FileReplacement::FileReplacement(const char* name) {
     }
     int error = 0;
     {
-      const HeldSignals held;
+      const BlockedSignals held(guardedSignals());
       descriptor_ = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (descriptor_ >= 0) {
         temporary_ = temporary;
@@ -390,7 +376,7 @@ int FileReplacement::commit() {
   descriptor_ = -1;
   if (close(descriptor) != 0) return fail(errno);
   if (temporary_.empty()) return 0;
-  const HeldSignals held;
+  const BlockedSignals held(guardedSignals());
   if (rename(temporary_.c_str(), final_.c_str()) != 0) return fail(errno);
   temporary_.clear();
   if (guarded_) releaseGuard();
@@ -399,7 +385,7 @@ int FileReplacement::commit() {
 }
 
 void FileReplacement::abandon() {
-  const HeldSignals held;
+  const BlockedSignals held(guardedSignals());
   if (descriptor_ >= 0) close(descriptor_);
   descriptor_ = -1;
   if (!temporary_.empty()) unlink(temporary_.c_str());

@@ -11,6 +11,8 @@
 
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/blocked_signals.h"
 #endif
 
 namespace laby {
@@ -102,28 +104,12 @@ void catchSignal(int signalNumber) {
   errno = savedErrno;
 }
 
-// Blocks the handled signals for its lifetime, so that the terminal, the handlers and the
-// flags change together: a signal that comes meanwhile is handled once they agree again.
-class HandledSignalsBlocked {
- public:
-  HandledSignalsBlocked() {
-    const sigset_t signals = handledSignals();
-    sigprocmask(SIG_BLOCK, &signals, &previous_);
-  }
-  HandledSignalsBlocked(const HandledSignalsBlocked&) = delete;
-  HandledSignalsBlocked& operator=(const HandledSignalsBlocked&) = delete;
-  ~HandledSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
- private:
-  sigset_t previous_;
-};
-
 // Puts the terminal into single-key mode for its lifetime and restores it afterwards,
 // from the destructor or from a signal handler if a signal ends the program first.
 class SingleKeyMode {
  public:
   SingleKeyMode() {
-    HandledSignalsBlocked blocked;
+    const BlockedSignals blocked(handledSignals());
     active_ = tcgetattr(STDIN_FILENO, &savedSettings) == 0;
     if (!active_) return;
     singleKeySettings = savedSettings;
@@ -149,7 +135,7 @@ class SingleKeyMode {
   // program as it would have anyway.
   ~SingleKeyMode() {
     if (!active_) return;
-    HandledSignalsBlocked blocked;
+    const BlockedSignals blocked(handledSignals());
     singleKey = 0;
     showPromptAgain = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
