@@ -183,7 +183,9 @@ threads_suite() {
 
 # Generation's tests under ThreadSanitizer: clang and its OpenMP runtime, whose race checker
 # (archer, named by OMP_TOOL_LIBRARIES) tells the runtime's own synchronisation to the
-# sanitizer, with the one suppression the uninstrumented runtime needs.
+# sanitizer, with the one suppression the uninstrumented runtime needs. The two reach tests
+# that scan whole cycles of 2^31 and more draws are left out: under the sanitizer each takes
+# longer than the whole run may.
 tsan_suite() {
   cmake --preset tsan
   cmake --build --preset tsan
@@ -191,7 +193,7 @@ tsan_suite() {
   archer=$(dpkg -L libomp-14-dev | grep '/libarcher\.so$')
   OMP_TOOL_LIBRARIES=$archer \
     TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
-    ./build/tsan/tests/laby_tests --gtest_filter='GenerationTest.*:*Reach*'
+    ./build/tsan/tests/laby_tests --gtest_filter='GenerationTest.*:*Reach*:-ReachCheckTest.WholeCycle*:ReachCheckTest.BoundHolds*'
 }
 
 bench_suite() {
