@@ -205,27 +205,28 @@ class PassageAreas {
   bool obtained() const { return static_cast<bool>(parent_); }
 
   // Joins the passages through the reached row and column walls, the passage rows split in
-  // bands, one per thread, and the walls between bands joined after them.
+  // bands, one per thread, and the walls between bands joined after them. From separate
+  // passages only: a band's thread then touches only its own entries.
   void joinWalls(int threads) {
     forBands(
-        threads,
-        [&](int32_t firstRow, int32_t endRow) {
-          for (int32_t j = firstRow; j < endRow; ++j) {
-            for (int32_t i = 0; i + 1 < columns_; ++i) {
-              if (reached_.contains(2 * i + 2, 2 * j + 1)) join(entry(i, j), entry(i + 1, j));
-            }
-            if (j + 1 < endRow) joinColumnWalls(j);
-          }
-        },
+        threads, [&](int32_t firstRow, int32_t endRow) { joinBandWalls(firstRow, endRow); },
         [&](int32_t j) { joinColumnWalls(j); });
   }
 
-  // Joins the passages through the reached pillars whose two opposite walls are reached: the
-  // areas of the walls left and right of it, or above and below it.
-  void joinPillars(int threads) {
+  // Joins the passages through the reached walls and through the reached pillars whose two
+  // opposite walls are reached: the areas of the walls left and right of it, or above and
+  // below it. The walls are joined again, from separate passages, so that each band's thread
+  // again touches only its own entries.
+  void joinWallsAndPillars(int threads) {
+    const int64_t passages = int64_t{columns_} * rows_;
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int64_t i = 0; i < passages; ++i) {
+      parent_[static_cast<size_t>(i)] = static_cast<int32_t>(i);
+    }
     forBands(
         threads,
         [&](int32_t firstRow, int32_t endRow) {
+          joinBandWalls(firstRow, endRow);
           for (int32_t j = firstRow; j < endRow && j + 1 < rows_; ++j) {
             for (int32_t i = 0; i + 1 < columns_; ++i) {
               if (!reached_.contains(2 * i + 2, 2 * j + 2)) continue;
@@ -238,6 +239,7 @@ class PassageAreas {
           }
         },
         [&](int32_t j) {
+          joinColumnWalls(j);
           for (int32_t i = 0; i + 1 < columns_; ++i) {
             if (reached_.contains(2 * i + 2, 2 * j + 2)) joinPillarAcross(i, j);
           }
@@ -273,6 +275,16 @@ class PassageAreas {
     if (a == b) return;
     if (a > b) std::swap(a, b);
     parent_[static_cast<size_t>(b)] = a;
+  }
+
+  // The row walls of passage rows firstRow to endRow - 1, and the column walls between them.
+  void joinBandWalls(int32_t firstRow, int32_t endRow) {
+    for (int32_t j = firstRow; j < endRow; ++j) {
+      for (int32_t i = 0; i + 1 < columns_; ++i) {
+        if (reached_.contains(2 * i + 2, 2 * j + 1)) join(entry(i, j), entry(i + 1, j));
+      }
+      if (j + 1 < endRow) joinColumnWalls(j);
+    }
   }
 
   // The column walls between passage rows j and j + 1.
@@ -374,7 +386,7 @@ Reach judgeReach(const ReachedSet& reached, int threads) {
   if (!areas.obtained()) return Reach::NO_MEMORY;
   areas.joinWalls(threads);
   if (areas.count(threads) == 1) return Reach::CERTAIN;
-  areas.joinPillars(threads);
+  areas.joinWallsAndPillars(threads);
   return areas.count(threads) == 1 ? Reach::MAYBE : Reach::NEVER;
 }
 
