@@ -6,6 +6,7 @@
 #include <atomic>
 #include <barrier>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -237,11 +238,17 @@ bool Engine::obtain() {
   // most one wall per zone.
   const auto passages = static_cast<size_t>(zoneGrid_.passages());
   capacity_ = std::clamp<size_t>(passages / 2, BLOCK, size_t{1} << 17);
-  buffers_[0].resize(capacity_);
-  buffers_[1].resize(capacity_);
-  blockTallies_.resize(capacity_ / BLOCK + 1);
-  pendingOffsets_.resize(capacity_ / BLOCK + 1);
-  pieces_.resize(static_cast<size_t>(threads_) * PIECES_PER_THREAD);
+  // Every buffer at its largest before the threads start: nothing is obtained in a round.
+  try {
+    buffers_[0].resize(capacity_);
+    buffers_[1].resize(capacity_);
+    blockTallies_.resize(capacity_ / BLOCK + 1);
+    pendingOffsets_.resize(capacity_ / BLOCK + 1);
+    pieces_.resize(static_cast<size_t>(threads_) * PIECES_PER_THREAD);
+    drawn_.resize(capacity_ + capacity_ / 4 + DRAW_CHUNK * pieces_.size());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
 
@@ -521,7 +528,6 @@ void Engine::planRound(size_t team) {
   pieceCount_ = static_cast<size_t>(
       std::clamp<uint64_t>(drawCount / DRAW_CHUNK, 1, team * PIECES_PER_THREAD));
   pieceRoom_ = (room + room / 4) / pieceCount_ + DRAW_CHUNK;
-  if (drawn_.size() < pieceRoom_ * pieceCount_) drawn_.resize(pieceRoom_ * pieceCount_);
   for (size_t piece = 0; piece < pieceCount_; ++piece) {
     pieces_[piece].begin = front_ + drawCount * piece / pieceCount_;
     pieces_[piece].end = front_ + drawCount * (piece + 1) / pieceCount_;
