@@ -151,7 +151,12 @@ class Engine {
   void reserve(Attempt& a, uint32_t slot);
   void commitBlock(Attempt* window, size_t block);
   void writeLines(size_t most);
-  void meet();
+  // The steps of a round at which the team meets; two of them have one thread plan the next
+  // phase before the others go on.
+  enum class Meeting : uint8_t { RESERVED, COMMITTED, DRAWN, ADMITTED };
+  static constexpr int MEETINGS_PER_ROUND = 4;
+  void meet(Meeting meeting);
+  void planned(Meeting meeting);
   void commit(Attempt& a, uint32_t slot);
   void open(const Attempt& a, bool wall);
   void planRound(size_t team);
@@ -225,7 +230,17 @@ class Engine {
   bool stalled_ = false;
   bool finished_ = false;
   // Where the threads of the team meet between the phases of a round.
-  std::optional<std::barrier<>> meeting_;
+  // Its completion plans for the team, on the last thread to arrive, before any goes on.
+  struct Planner {
+    Engine* engine;
+    int meetings = 0;
+    void operator()() noexcept {
+      engine->planned(static_cast<Meeting>(meetings));
+      meetings = (meetings + 1) % MEETINGS_PER_ROUND;
+    }
+  };
+  std::optional<std::barrier<Planner>> meeting_;
+  size_t team_ = 0;
 };
 
 bool Engine::obtain() {
@@ -451,15 +466,29 @@ void Engine::commit(Attempt& a, uint32_t slot) {
 
 // The phases of a round meet at a barrier whose waiting threads soon sleep rather than spin,
 // so that a thread that shares its core with another process is not kept from running by the
-// threads waiting for it; within a phase, the work is handed out in small items. Windows
-// builds meet at the runtime's own barrier: there the standard library's waiting (no futex
-// under it) can miss a wake-up and leave the team waiting for ever.
-void Engine::meet() {
+// threads waiting for it; within a phase, the work is handed out in small items. The planning
+// between two phases is the barrier's completion, so that it costs no meeting of its own.
+// Windows builds meet at the runtime's own barrier: there the standard library's waiting (no
+// futex under it) can miss a wake-up and leave the team waiting for ever.
+void Engine::meet(Meeting meeting) {
 #ifdef _WIN32
 #pragma omp barrier
+  if (meeting == Meeting::COMMITTED || meeting == Meeting::DRAWN) {
+    if (omp_get_thread_num() == 0) planned(meeting);
+#pragma omp barrier
+  }
 #else
+  static_cast<void>(meeting);
   meeting_->arrive_and_wait();
 #endif
+}
+
+void Engine::planned(Meeting meeting) {
+  if (meeting == Meeting::COMMITTED) {
+    planRound(team_);
+  } else if (meeting == Meeting::DRAWN && !finished_) {
+    placeDraws();
+  }
 }
 
 void Engine::writeLines(size_t most) {
@@ -632,10 +661,11 @@ ParallelOutcome Engine::run() {
   if (zoneCount_ == 1) return {RESULT_OK, zoneCount_, false};
 #pragma omp parallel num_threads(threads_)
   {
-    const auto thread = static_cast<size_t>(omp_get_thread_num());
 #pragma omp single
-    meeting_.emplace(omp_get_num_threads());
-    const auto team = static_cast<size_t>(omp_get_num_threads());
+    {
+      team_ = static_cast<size_t>(omp_get_num_threads());
+      meeting_.emplace(omp_get_num_threads(), Planner{this});
+    }
     for (size_t round = 0;; ++round) {
       Attempt* const window = buffers_[round % 2].data();
       Attempt* const next = buffers_[(round + 1) % 2].data();
@@ -652,7 +682,7 @@ ParallelOutcome Engine::run() {
         const size_t first = static_cast<size_t>(item - 1) * BLOCK;
         reserveBlock(window + first, std::min(BLOCK, count_ - first), static_cast<uint32_t>(first));
       }
-      meet();
+      meet(Meeting::RESERVED);
 #pragma omp for schedule(dynamic, 1) nowait
       for (int64_t item = 0; item <= blockCount; ++item) {
         if (item == 0) {
@@ -661,9 +691,7 @@ ParallelOutcome Engine::run() {
         }
         commitBlock(window, static_cast<size_t>(item - 1));
       }
-      meet();
-      if (thread == 0) planRound(team);
-      meet();
+      meet(Meeting::COMMITTED);
       const auto items = 1 + blockCount + static_cast<int64_t>(pieceCount_);
 #pragma omp for schedule(dynamic, 1) nowait
       for (int64_t item = 0; item < items; ++item) {
@@ -675,14 +703,12 @@ ParallelOutcome Engine::run() {
           drawPiece(static_cast<size_t>(item - 1 - blockCount));
         }
       }
-      meet();
+      meet(Meeting::DRAWN);
       if (finished_) break;
-      if (thread == 0) placeDraws();
-      meet();
       const auto pieces = static_cast<int64_t>(pieceCount_);
 #pragma omp for schedule(dynamic, 1) nowait
       for (int64_t piece = 0; piece < pieces; ++piece) admit(next, static_cast<size_t>(piece));
-      meet();
+      meet(Meeting::ADMITTED);
     }
   }
   seedRandom(advanceRandomState(firstState_, (latestOpening_ + 1) * valuesPerAttempt_));
