@@ -153,8 +153,8 @@ class Engine {
   void writeLines(size_t most);
   // The steps of a round at which the team meets; two of them have one thread plan the next
   // phase before the others go on.
-  enum class Meeting : uint8_t { RESERVED, COMMITTED, DRAWN, ADMITTED };
-  static constexpr int MEETINGS_PER_ROUND = 4;
+  enum class Meeting : uint8_t { RESERVED, COMMITTED, DRAWN };
+  static constexpr int MEETINGS_PER_ROUND = 3;
   void meet(Meeting meeting);
   void planned(Meeting meeting);
   void commit(Attempt& a, uint32_t slot);
@@ -162,8 +162,9 @@ class Engine {
   void planRound(size_t team);
   void carryPending(const Attempt* window, Attempt* next, size_t block) const;
   void drawPiece(size_t piece);
+  void claim(const Drawn* kept, size_t count);
   void placeDraws();
-  void admit(Attempt* next, size_t piece);
+  void admit(Attempt* slots, size_t begin, size_t end) const;
 
   void setCellShared(int32_t position, uint8_t code) const {
     std::atomic_ref<uint8_t>(maze_.cells[static_cast<size_t>(position)])
@@ -191,10 +192,11 @@ class Engine {
   SharedZones zones_;
   PositionSet settled_;
   PillarSides pillarSides_;
-  // The walls an attempt was ever taken into the window for. A claimed wall that is not
-  // settled has an undecided attempt in the window: attempts leave it only decided, and a
-  // decided wall is settled. Only pillars read it; the draws never do, or a later draw could
-  // pass over a wall's first.
+  // The walls an attempt was ever drawn for at an unsettled position, claimed by the draws
+  // before their attempts come into the window. Every wall with an undecided attempt in the
+  // window is claimed; a claimed wall may also have none there (its attempts yet to be taken,
+  // all later than the window's), which only makes a pillar wait longer. Only pillars read it;
+  // the draws never do, or a later draw could pass over a wall's first.
   PositionSet claimed_;
 
   // The window, in time order, in one of two buffers: round r reads buffer r % 2 and lays out
@@ -608,6 +610,28 @@ void Engine::drawPiece(size_t index) {
     }
     time += drawn;
   }
+  claim(kept, piece.kept);
+}
+
+// The walls among `count` attempts kept may come into the window: pillars beside them must
+// wait for them. Their words are asked for ahead, owned, so that the atomic insertions, each
+// of which waits for the one before, find them at hand.
+void Engine::claim(const Drawn* kept, size_t count) {
+  constexpr size_t AHEAD = 16;
+  auto wall = [&](size_t i) -> int64_t {
+    return ((kept[i].x ^ kept[i].y) & 1) != 0 ? maze_.index(kept[i].x, kept[i].y) : -1;
+  };
+  for (size_t i = 0; i < std::min(AHEAD, count); ++i) {
+    if (const int64_t p = wall(i); p >= 0) claimed_.prefetchForInsert(static_cast<size_t>(p));
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (i + AHEAD < count) {
+      if (const int64_t p = wall(i + AHEAD); p >= 0) {
+        claimed_.prefetchForInsert(static_cast<size_t>(p));
+      }
+    }
+    if (const int64_t p = wall(i); p >= 0) claimed_.insertShared(static_cast<size_t>(p));
+  }
 }
 
 void Engine::placeDraws() {
@@ -641,16 +665,26 @@ void Engine::placeDraws() {
   count_ = pendingCount_ + taken;
 }
 
-void Engine::admit(Attempt* next, size_t index) {
-  const DrawPiece& piece = pieces_[index];
-  const Drawn* const kept = &drawn_[index * pieceRoom_];
-  for (size_t i = 0; i < piece.taken; ++i) {
-    Attempt& a = next[piece.offset + i];
-    a.start(kept[i].time);
-    a.x = kept[i].x;
-    a.y = kept[i].y;
-    // A wall with an undecided attempt in the window: pillars beside it must wait for it.
-    if (((a.x ^ a.y) & 1) != 0) claimed_.insertShared(static_cast<size_t>(maze_.index(a.x, a.y)));
+void Engine::admit(Attempt* slots, size_t begin, size_t end) const {
+  if (end <= pendingCount_) return;
+  begin = std::max(begin, pendingCount_);
+  // The pieces taken lie one after another in the window, from pendingCount_ on.
+  size_t index = static_cast<size_t>(
+      std::upper_bound(pieces_.begin(), pieces_.begin() + static_cast<ptrdiff_t>(pieceCount_),
+                       begin,
+                       [](size_t slot, const DrawPiece& piece) { return slot < piece.offset; }) -
+      pieces_.begin() - 1);
+  for (size_t slot = begin; slot < end; ++index) {
+    const DrawPiece& piece = pieces_[index];
+    const Drawn* const kept = &drawn_[index * pieceRoom_];
+    const size_t last = std::min(end, piece.offset + piece.taken);
+    for (; slot < last; ++slot) {
+      const Drawn& drawn = kept[slot - piece.offset];
+      Attempt& a = slots[slot];
+      a.start(drawn.time);
+      a.x = drawn.x;
+      a.y = drawn.y;
+    }
   }
 }
 
@@ -680,7 +714,9 @@ ParallelOutcome Engine::run() {
           continue;
         }
         const size_t first = static_cast<size_t>(item - 1) * BLOCK;
-        reserveBlock(window + first, std::min(BLOCK, count_ - first), static_cast<uint32_t>(first));
+        const size_t count = std::min(BLOCK, count_ - first);
+        admit(window, first, first + count);
+        reserveBlock(window + first, count, static_cast<uint32_t>(first));
       }
       meet(Meeting::RESERVED);
 #pragma omp for schedule(dynamic, 1) nowait
@@ -705,10 +741,6 @@ ParallelOutcome Engine::run() {
       }
       meet(Meeting::DRAWN);
       if (finished_) break;
-      const auto pieces = static_cast<int64_t>(pieceCount_);
-#pragma omp for schedule(dynamic, 1) nowait
-      for (int64_t piece = 0; piece < pieces; ++piece) admit(next, static_cast<size_t>(piece));
-      meet(Meeting::ADMITTED);
     }
   }
   seedRandom(advanceRandomState(firstState_, (latestOpening_ + 1) * valuesPerAttempt_));

@@ -28,14 +28,16 @@ class Maze;
 //    The draws do not depend on the maze: each thread draws its own stretch of the sequence by
 //    jumping its copy of the generator ahead, and passes over settled positions, whose
 //    attempts change nothing whenever they come (a view of the settled set that lags only
-//    lets such attempts through).
+//    lets such attempts through). The attempts drawn are copied into the window by the items
+//    of the next round's first phase, each its own slots.
 // A pillar's decision also depends on which of its sides are open at its time. A side is known
 // open once its wall has opened, and known closed once its wall is settled, or when no attempt
-// at it is in the window. A side whose wall has an undecided attempt in the window (a claimed
-// side) is closed at the pillar's time when the pillar holds one of that wall's two roots: an
-// earlier attempt at that wall would hold both. Until every side is known the pillar waits,
-// holding its four corners' roots, so that nothing later can open one of its sides before it
-// is decided. A pillar with no opposite pair open or claimed changes nothing.
+// at it was ever drawn unsettled: the draws claim such walls before their attempts come into
+// the window. A claimed side is closed at the pillar's time when the pillar holds one of that
+// wall's two roots: an earlier attempt at that wall, undecided in the window, would hold both.
+// Until every side is known the pillar waits, holding its four corners' roots, so that nothing
+// later can open one of its sides before it is decided. A pillar with no opposite pair open or
+// claimed changes nothing.
 //
 // The progress lines depend only on the count of walls opened, so each round writes those of
 // its openings together, N, N − 1, …, 2 in order. Attempts are taken only up to a whole cycle

@@ -41,6 +41,8 @@ class PositionSet {
 
   // Asks the processor to bring the bit of `position` into the cache ahead of its test.
   void prefetch(size_t position) const { prefetchForRead(&words_[position / BITS]); }
+  // The same ahead of an insertion, which then need not wait for the word.
+  void prefetchForInsert(size_t position) const { prefetchForWrite(&words_[position / BITS]); }
 
  private:
   static constexpr size_t BITS = 64;

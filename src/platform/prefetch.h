@@ -16,4 +16,15 @@ inline void prefetchForRead(const void* address) {
 #endif
 }
 
+// The same ahead of a write, or of a read soon followed by a write: the line comes owned, so
+// that the write, an atomic one above all, need not wait for it. The x86 instruction is a
+// no-op on processors without it.
+inline void prefetchForWrite(const void* address) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+#else
+  __builtin_prefetch(address, 1);
+#endif
+}
+
 }  // namespace laby
