@@ -26,9 +26,8 @@ bool settlePassages(const Maze& maze, PositionSet& settled) {
     return false;
   }
   for (int32_t y = 1; y < maze.height; y += 2) {
-    for (int32_t x = 1; x < maze.width; x += 2) {
-      settled.insert(static_cast<size_t>(maze.index(x, y)));
-    }
+    const auto row = static_cast<size_t>(maze.index(0, y));
+    settled.insertEveryOther(row + 1, row + static_cast<size_t>(maze.width));
   }
   return true;
 }

@@ -31,6 +31,10 @@ class PositionSet {
 
   void insert(size_t position) { words_[position / BITS] |= uint64_t{1} << (position % BITS); }
 
+  // Inserts every other position from `first` up to `end`: first, first + 2, … A word at a
+  // time, so that a row of passages costs a few dozen writes rather than one per passage.
+  void insertEveryOther(size_t first, size_t end);
+
   // The same for a set that several threads use at once: one may insert while others test.
   bool containsShared(size_t position) const {
     return (word(position).load(std::memory_order_relaxed) >> (position % BITS) & 1) != 0;
