@@ -24,8 +24,9 @@ constexpr uint32_t BITMAP_HEADER_BYTES = 54;
 
 // Writes the maze as an uncompressed bottom-up BMP picture with BITS_PER_PIXEL (1 or 4) bits
 // per position and the given palette of 2^BITS_PER_PIXEL entries, each cell code being its
-// pixel's palette index. Every byte of pixel data goes through writeByte, into the picture
-// file's own block; the headers and the palette go in as one block write.
+// pixel's palette index. The pixel data is packed straight into the picture file's own block,
+// whole bytes a row at a time; each row's partial last byte and its zero padding go through
+// writeByte. The headers and the palette go in as one block write.
 template <int BITS_PER_PIXEL>
 int32_t writeBitmap(const char* name, const Maze& maze, const uint8_t* palette);
 
