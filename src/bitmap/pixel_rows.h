@@ -28,6 +28,8 @@ class PixelRows {
   int64_t dataBytes() const { return dataBytes_; }
   // Bytes of each row with its padding: a multiple of 4.
   int64_t rowBytes() const { return rowBytes_; }
+  // Rows of the picture.
+  int64_t height() const { return height_; }
   // Bytes of the whole pixel data.
   int64_t imageBytes() const { return rowBytes_ * height_; }
 
