@@ -25,7 +25,7 @@ constexpr uint32_t BITMAP_HEADER_BYTES = 54;
 // Pictures with at least this many bytes of pixel data are encoded on several threads, when
 // OpenMP gives more than one; below it, starting them costs more than they save. The bytes are
 // the same on any number of threads.
-constexpr int64_t PARALLEL_PIXEL_BYTES = int64_t{1} << 20;
+constexpr int64_t PARALLEL_PIXEL_BYTES = int64_t{1} << 18;
 
 // Writes the maze as an uncompressed bottom-up BMP picture with BITS_PER_PIXEL (1 or 4) bits
 // per position and the given palette of 2^BITS_PER_PIXEL entries, each cell code being its

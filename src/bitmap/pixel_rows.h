@@ -54,6 +54,10 @@ class PixelRows {
 // to a byte. Each code is taken as it is: 0 or 1 for one bit per pixel, 0 to 15 for four.
 template <int BITS_PER_PIXEL>
 void packBytes(const uint8_t* cells, int64_t count, uint8_t* out);
+template <>
+void packBytes<1>(const uint8_t* cells, int64_t count, uint8_t* out);
+template <>
+void packBytes<4>(const uint8_t* cells, int64_t count, uint8_t* out);
 
 // The first `count` positions from `cells` (fewer than a byte holds) as one byte, leftmost in
 // the most significant bits, the bits after them 0.
