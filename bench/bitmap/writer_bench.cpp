@@ -28,8 +28,8 @@ void BM_SaveColour(benchmark::State& state) {
   reportPositions(state, int64_t{size} * size);
 }
 
-BENCHMARK(BM_SaveMonochrome)->Arg(2001)->Arg(4001)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveColour)->Arg(2001)->Arg(4001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMonochrome)->Arg(2001)->Arg(4001)->Arg(8001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveColour)->Arg(2001)->Arg(4001)->Arg(8001)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace laby::bench

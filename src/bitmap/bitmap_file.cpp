@@ -1,11 +1,15 @@
 #include "bitmap/bitmap_file.h"
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <span>
+
+#include <omp.h>
 
 #include "bitmap/picture_file.h"
+#include "bitmap/pixel_rows.h"
 #include "bitmap/write_byte.h"
 #include "maze/maze.h"
 
@@ -17,28 +21,57 @@ void putLittleEndian(uint8_t* at, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// The eight positions from `cells` as one byte of a monochrome row, the first in the most
-// significant bit. Each code is 0 or 1, so one multiplication gathers the low bit of each of
-// the eight bytes into the top byte, byte k landing on bit 7 - k.
-uint8_t packEightBits(const uint8_t* cells) {
-  uint64_t word = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&word, cells, sizeof word);
-  } else {
-    for (int k = 0; k < 8; ++k) word |= uint64_t{cells[k]} << (8 * k);
+// The most threads a picture is encoded on. A few already take the encoding near what the
+// memory gives, and every block waits for the slowest of its threads: on a loaded machine a
+// team as large as the cores waits, block after block, for threads the system has not run.
+constexpr int PICTURE_THREADS = 4;
+
+// The pixel data encoded a block of the picture file at a time, each block's room shared out
+// in equal consecutive ranges among `threads` threads. Every range is encoded on its own from
+// its offset in the pixel data, so the bytes are the same on any number of threads, and no
+// buffer but the file's own block is needed.
+template <int BITS_PER_PIXEL>
+void encodeOnThreads(PictureFile& file, const PixelRows<BITS_PER_PIXEL>& rows, int threads) {
+  const int64_t total = rows.imageBytes();
+  for (int64_t first = 0; first < total && file.good();) {
+    const std::span<uint8_t> room = file.room();
+    const int64_t part = std::min(total - first, static_cast<int64_t>(room.size()));
+    uint8_t* const out = room.data();
+#pragma omp parallel num_threads(threads)
+    {
+      const int64_t team = omp_get_num_threads();
+      const int64_t self = omp_get_thread_num();
+      const int64_t from = part * self / team;
+      const int64_t to = part * (self + 1) / team;
+      rows.encode(first + from, to - from, out + from);
+    }
+    file.added(static_cast<size_t>(part));
+    first += part;
   }
-  return static_cast<uint8_t>((word * 0x8040201008040201u) >> 56);
 }
 
-// The first `count` positions from `cells` as one byte, leftmost in the most significant bits.
+// The pixel data row by row on the calling thread.
 template <int BITS_PER_PIXEL>
-uint8_t packByte(const uint8_t* cells, int32_t count) {
-  constexpr int32_t PIXELS_PER_BYTE = 8 / BITS_PER_PIXEL;
-  uint8_t byte = 0;
-  for (int32_t slot = 0; slot < count; ++slot) {
-    byte |= static_cast<uint8_t>(cells[slot] << ((PIXELS_PER_BYTE - 1 - slot) * BITS_PER_PIXEL));
+void encodeRows(PictureFile& file, const PixelRows<BITS_PER_PIXEL>& rows) {
+  constexpr int32_t PIXELS_PER_BYTE = PixelRows<BITS_PER_PIXEL>::PIXELS_PER_BYTE;
+  const int64_t fullBytes = rows.fullBytes();
+  const int32_t rest = rows.rest();
+  for (int64_t r = 0; r < rows.height() && file.good(); ++r) {
+    const uint8_t* cells = rows.rowCells(r);
+    for (int64_t done = 0; done < fullBytes;) {
+      const std::span<uint8_t> room = file.room();
+      const int64_t part = std::min(fullBytes - done, static_cast<int64_t>(room.size()));
+      packBytes<BITS_PER_PIXEL>(cells + done * PIXELS_PER_BYTE, part, room.data());
+      file.added(static_cast<size_t>(part));
+      done += part;
+    }
+    if (rest != 0) {
+      writeByte(file, packPartialByte<BITS_PER_PIXEL>(cells + fullBytes * PIXELS_PER_BYTE, rest));
+    }
+    for (int64_t written = rows.dataBytes(); written < rows.rowBytes(); ++written) {
+      writeByte(file, 0);
+    }
   }
-  return byte;
 }
 
 int32_t failed(int error) { return -static_cast<int32_t>(error != 0 ? error : EIO); }
@@ -48,19 +81,16 @@ int32_t failed(int error) { return -static_cast<int32_t>(error != 0 ? error : EI
 template <int BITS_PER_PIXEL>
 int32_t writeBitmap(const char* name, const Maze& maze, const uint8_t* palette) {
   static_assert(BITS_PER_PIXEL == 1 || BITS_PER_PIXEL == 4);
-  constexpr int32_t PIXELS_PER_BYTE = 8 / BITS_PER_PIXEL;
   constexpr uint32_t PALETTE_BYTES = 4u << BITS_PER_PIXEL;
   constexpr uint32_t PIXEL_OFFSET = BITMAP_HEADER_BYTES + PALETTE_BYTES;
 
   if (maze.width == 0 || maze.height == 0) return SAVE_EMPTY;
   if (!maze.cells || maze.width < 0 || maze.height < 0) return failed(EINVAL);
 
-  // Rows are padded to a multiple of 4 bytes. Worked out in 64 bits: the largest grids give
-  // files of almost 4 GiB, whose sizes still fit the 32-bit fields.
-  const int64_t dataBytes =
-      (static_cast<int64_t>(maze.width) + PIXELS_PER_BYTE - 1) / PIXELS_PER_BYTE;
-  const int64_t rowBytes = (dataBytes + 3) / 4 * 4;
-  const auto imageBytes = static_cast<uint32_t>(rowBytes * maze.height);
+  // The sizes are worked out in 64 bits: the largest grids give files of almost 4 GiB, whose
+  // sizes still fit the 32-bit fields.
+  const PixelRows<BITS_PER_PIXEL> rows(maze);
+  const auto imageBytes = static_cast<uint32_t>(rows.imageBytes());
 
   std::array<uint8_t, PIXEL_OFFSET> head{};
   head[0] = 'B';
@@ -79,21 +109,15 @@ int32_t writeBitmap(const char* name, const Maze& maze, const uint8_t* palette) 
   if (!file.good()) return failed(file.close());
   file.put(head.data(), head.size());
 
-  // Bottom row first; the positions of a row are taken a byte's worth at a time, the last byte
-  // of a row holding what is left.
-  const int32_t fullBytes = maze.width / PIXELS_PER_BYTE;
-  const int32_t rest = maze.width % PIXELS_PER_BYTE;
-  for (int32_t y = maze.height - 1; y >= 0; --y) {
-    const uint8_t* row = &maze.cells[static_cast<size_t>(maze.index(0, y))];
-    for (int32_t b = 0; b < fullBytes; ++b, row += PIXELS_PER_BYTE) {
-      if constexpr (BITS_PER_PIXEL == 1) {
-        writeByte(file, packEightBits(row));
-      } else {
-        writeByte(file, packByte<BITS_PER_PIXEL>(row, PIXELS_PER_BYTE));
-      }
-    }
-    if (rest != 0) writeByte(file, packByte<BITS_PER_PIXEL>(row, rest));
-    for (int64_t written = dataBytes; written < rowBytes; ++written) writeByte(file, 0);
+  // Bottom row first. Small pictures are packed row by row: the whole bytes of a row straight
+  // into the file's block, as much as its room takes at a time, the row's last, partial byte
+  // and its padding through writeByte. Large ones are encoded on a few threads (at most as many
+  // as OpenMP gives), into the block.
+  const int threads = std::min(omp_get_max_threads(), PICTURE_THREADS);
+  if (threads > 1 && rows.imageBytes() >= PARALLEL_PIXEL_BYTES) {
+    encodeOnThreads(file, rows, threads);
+  } else {
+    encodeRows(file, rows);
   }
   const int error = file.close();
   return error == 0 ? SAVE_WRITTEN : failed(error);

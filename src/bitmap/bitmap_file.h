@@ -22,10 +22,17 @@ constexpr int saveFailureCause(int32_t result) { return -result; }
 // The size of the BMP file and information headers, before the palette.
 constexpr uint32_t BITMAP_HEADER_BYTES = 54;
 
+// Pictures with at least this many bytes of pixel data are encoded on several threads, when
+// OpenMP gives more than one; below it, starting them costs more than they save. The bytes are
+// the same on any number of threads.
+constexpr int64_t PARALLEL_PIXEL_BYTES = int64_t{1} << 18;
+
 // Writes the maze as an uncompressed bottom-up BMP picture with BITS_PER_PIXEL (1 or 4) bits
 // per position and the given palette of 2^BITS_PER_PIXEL entries, each cell code being its
-// pixel's palette index. Every byte of pixel data goes through writeByte, into the picture
-// file's own block; the headers and the palette go in as one block write.
+// pixel's palette index. The pixel data is packed straight into the picture file's own block:
+// for small pictures the whole bytes a row at a time, each row's partial last byte and its
+// zero padding through writeByte; for large ones a block at a time on several threads. The
+// headers and the palette go in as one block write.
 template <int BITS_PER_PIXEL>
 int32_t writeBitmap(const char* name, const Maze& maze, const uint8_t* palette);
 

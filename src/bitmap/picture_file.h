@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "platform/file_replacement.h"
 
@@ -39,6 +40,17 @@ class PictureFile {
 
   // Appends `count` bytes.
   void put(const uint8_t* bytes, size_t count);
+
+  // The free room at the end of the block, at least one byte: a full block is written out
+  // first. Bytes stored there join the picture, in order, once added() counts them; no other
+  // call may come in between.
+  std::span<uint8_t> room() {
+    if (used_ == BLOCK_BYTES) writeBlock();
+    return {&block_[used_], BLOCK_BYTES - used_};
+  }
+
+  // Appends the first `count` bytes of the room() just handed out.
+  void added(size_t count) { used_ += count; }
 
   // Writes out what is gathered, closes the file and puts it in place. 0 when the whole
   // picture stands under its name, otherwise the errno of the first failure (EIO where the

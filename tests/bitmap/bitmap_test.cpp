@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include "bitmap/bitmap_file.h"
 #include "bitmap/palette.h"
 #include "bitmap/picture_file.h"
+#include "bitmap/pixel_rows.h"
 #include "maze/maze.h"
 #include "support/maze_text.h"
 #include "support/size_limit.h"
@@ -232,6 +234,92 @@ TEST(BitmapWriterTest, LargePicturesMatchTheFormatPositionByPosition) {
     const Bytes colour = readBytes("c.bmp");
     EXPECT_GT(colour.size(), PictureFile::BLOCK_BYTES);
     EXPECT_EQ(colour, referencePicture(*solved, 4, &DEFAULT_PALETTE[0][0]));
+  }
+}
+
+// Widths that leave every count of positions in a row's last byte, and every count of padding
+// bytes, at either depth.
+constexpr int32_t ODD_WIDTHS[] = {3, 5, 7, 9, 15, 17, 31, 33, 63, 65};
+
+// Sets the threads OpenMP gives for as long as it lives, then puts the earlier count back.
+class ThreadCount {
+ public:
+  explicit ThreadCount(int threads) : earlier_(omp_get_max_threads()) {
+    omp_set_num_threads(threads);
+  }
+  ThreadCount(const ThreadCount&) = delete;
+  ThreadCount& operator=(const ThreadCount&) = delete;
+  ~ThreadCount() { omp_set_num_threads(earlier_); }
+
+ private:
+  const int earlier_;
+};
+
+TEST(BitmapWriterTest, OddWidthsMatchTheFormatOnAnyThreadCount) {
+  // Three rows, written row by row; and just enough rows for pixel data past the size encoded
+  // on several threads and past a block of the picture file, with rows across its blocks.
+  TempDir dir;
+  for (const int32_t width : ODD_WIDTHS) {
+    const int32_t monoRow = (width + 31) / 32 * 4;
+    const int32_t colourRow = (width + 7) / 8 * 4;
+    for (const bool large : {false, true}) {
+      const auto rowsPast = [large](int32_t rowBytes) {
+        return large ? static_cast<int32_t>(PictureFile::BLOCK_BYTES / rowBytes + 5) : 3;
+      };
+      const auto walls = noiseGrid(width, rowsPast(monoRow), 2);
+      const auto solved = noiseGrid(width, rowsPast(colourRow), 16);
+      const Bytes mono = referencePicture(*walls, 1, &MONOCHROME_PALETTE[0][0]);
+      const Bytes colour = referencePicture(*solved, 4, &DEFAULT_PALETTE[0][0]);
+      if (large) {
+        ASSERT_GT(mono.size(), 62 + PictureFile::BLOCK_BYTES);
+        ASSERT_GT(colour.size(), 118 + PictureFile::BLOCK_BYTES);
+        static_assert(PARALLEL_PIXEL_BYTES <= PictureFile::BLOCK_BYTES);
+      }
+      for (const int threads : {1, 2, 3, 8}) {
+        SCOPED_TRACE(::testing::Message() << width << " wide, " << (large ? "large" : "3 rows")
+                                          << ", " << threads << " threads");
+        const ThreadCount count(threads);
+        ASSERT_EQ(walls->saveMonochrome("m.bmp"), SAVE_WRITTEN);
+        ASSERT_EQ(solved->saveColour("c.bmp", nullptr), SAVE_WRITTEN);
+        EXPECT_EQ(readBytes("m.bmp"), mono);
+        EXPECT_EQ(readBytes("c.bmp"), colour);
+      }
+    }
+  }
+}
+
+// The pixel data of `picture`, a file from referencePicture.
+Bytes pixelData(const Bytes& picture) {
+  return Bytes(picture.begin() + field32(picture, 10), picture.end());
+}
+
+TEST(PixelRowsTest, AnyRangeIsTheSameBytesAsTheWholePixelData) {
+  for (const int32_t width : ODD_WIDTHS) {
+    SCOPED_TRACE(width);
+    const auto maze = noiseGrid(width, 3, 16);
+    const auto walls = noiseGrid(width, 3, 2);
+    const Bytes colour = pixelData(referencePicture(*maze, 4, &DEFAULT_PALETTE[0][0]));
+    const Bytes mono = pixelData(referencePicture(*walls, 1, &MONOCHROME_PALETTE[0][0]));
+    const PixelRows<4> colourRows(*maze);
+    const PixelRows<1> monoRows(*walls);
+    ASSERT_EQ(colourRows.imageBytes(), static_cast<int64_t>(colour.size()));
+    ASSERT_EQ(monoRows.imageBytes(), static_cast<int64_t>(mono.size()));
+    auto expectRanges = [](const auto& rows, const Bytes& whole) {
+      const auto size = static_cast<int64_t>(whole.size());
+      for (int64_t first = 0; first < size; ++first) {
+        for (int64_t count = 0; first + count <= size; ++count) {
+          // A guard byte after the range shows that nothing past it is written.
+          Bytes out(static_cast<size_t>(count) + 1, 0xA5);
+          rows.encode(first, count, out.data());
+          ASSERT_EQ(Bytes(out.begin(), out.end() - 1),
+                    Bytes(whole.begin() + first, whole.begin() + first + count))
+              << "bytes " << first << " to " << first + count;
+          ASSERT_EQ(out.back(), 0xA5) << "bytes " << first << " to " << first + count;
+        }
+      }
+    };
+    expectRanges(colourRows, colour);
+    expectRanges(monoRows, mono);
   }
 }
 
