@@ -161,6 +161,12 @@ class Engine {
   void open(const Attempt& a, bool wall);
   void planRound(size_t team);
   void carryPending(const Attempt* window, Attempt* next, size_t block) const;
+  struct DrawChunk {
+    int32_t xs[DRAW_CHUNK];
+    int32_t ys[DRAW_CHUNK];
+    int32_t positions[DRAW_CHUNK];
+  };
+  size_t drawChunk(uint32_t& state, uint64_t most, DrawChunk& chunk) const;
   void drawPiece(size_t piece);
   void claim(const Drawn* kept, size_t count);
   void placeDraws();
@@ -574,6 +580,27 @@ void Engine::carryPending(const Attempt* window, Attempt* next, size_t block) co
   }
 }
 
+// Draws one chunk of attempts (at most `most`) into `chunk`, asking for their settled bits;
+// answers how many it drew.
+size_t Engine::drawChunk(uint32_t& state, uint64_t most, DrawChunk& chunk) const {
+  size_t drawn = static_cast<size_t>(std::min<uint64_t>(DRAW_CHUNK, most));
+  if (narrow_ && drawn >= LaneDraw::LANES) {
+    const int rounds = static_cast<int>(drawn / LaneDraw::LANES);
+    drawn = static_cast<size_t>(rounds) * LaneDraw::LANES;
+    state = lanes_.draw(state, chunk.xs, chunk.ys, chunk.positions, rounds);
+  } else {
+    for (size_t i = 0; i < drawn; ++i) {
+      // Two statements: x is drawn before y.
+      chunk.xs[i] = drawX_.next(state);
+      chunk.ys[i] = drawY_.next(state);
+      chunk.positions[i] = chunk.ys[i] * width_ + chunk.xs[i];
+    }
+  }
+  for (size_t i = 0; i < drawn; ++i) settled_.prefetch(static_cast<size_t>(chunk.positions[i]));
+  return drawn;
+}
+
+// Each chunk is drawn while the settled bits of the one before it come in, and tested after.
 void Engine::drawPiece(size_t index) {
   DrawPiece& piece = pieces_[index];
   Drawn* const kept = &drawn_[index * pieceRoom_];
@@ -581,36 +608,39 @@ void Engine::drawPiece(size_t index) {
   piece.stoppedShort = false;
   piece.drawnUpTo = piece.end;
   uint32_t state = advanceRandomState(firstState_, piece.begin * valuesPerAttempt_);
-  int32_t xs[DRAW_CHUNK];
-  int32_t ys[DRAW_CHUNK];
-  int32_t positions[DRAW_CHUNK];
-  for (uint64_t time = piece.begin; time < piece.end;) {
-    size_t drawn = static_cast<size_t>(std::min<uint64_t>(DRAW_CHUNK, piece.end - time));
-    if (narrow_ && drawn >= LaneDraw::LANES) {
-      const int rounds = static_cast<int>(drawn / LaneDraw::LANES);
-      drawn = static_cast<size_t>(rounds) * LaneDraw::LANES;
-      state = lanes_.draw(state, xs, ys, positions, rounds);
+  DrawChunk chunks[2];
+  uint64_t time = piece.begin;
+  size_t drawn = drawChunk(state, piece.end - time, chunks[0]);
+  size_t count = 0;
+  for (size_t current = 0; drawn != 0; current ^= 1) {
+    const DrawChunk& chunk = chunks[current];
+    const uint64_t nextTime = time + drawn;
+    const size_t nextDrawn = drawChunk(state, piece.end - nextTime, chunks[current ^ 1]);
+    if (count + drawn <= pieceRoom_) {
+      // Room for the whole chunk: every attempt is written and only the unsettled ones are
+      // counted, so that the test takes no branch.
+      for (size_t i = 0; i < drawn; ++i) {
+        kept[count] = {time + i, chunk.xs[i], chunk.ys[i]};
+        count += settledShared(chunk.positions[i]) ? 0 : 1;
+      }
     } else {
       for (size_t i = 0; i < drawn; ++i) {
-        // Two statements: x is drawn before y.
-        xs[i] = drawX_.next(state);
-        ys[i] = drawY_.next(state);
-        positions[i] = ys[i] * width_ + xs[i];
+        if (settledShared(chunk.positions[i])) continue;
+        if (count == pieceRoom_) {
+          piece.stoppedShort = true;
+          piece.drawnUpTo = time + i;
+          drawn = 0;
+          break;
+        }
+        kept[count++] = {time + i, chunk.xs[i], chunk.ys[i]};
       }
+      if (drawn == 0) break;
     }
-    for (size_t i = 0; i < drawn; ++i) settled_.prefetch(static_cast<size_t>(positions[i]));
-    for (size_t i = 0; i < drawn; ++i) {
-      if (settledShared(positions[i])) continue;
-      if (piece.kept == pieceRoom_) {
-        piece.stoppedShort = true;
-        piece.drawnUpTo = time + i;
-        return;
-      }
-      kept[piece.kept++] = {time + i, xs[i], ys[i]};
-    }
-    time += drawn;
+    time = nextTime;
+    drawn = nextDrawn;
   }
-  claim(kept, piece.kept);
+  piece.kept = static_cast<uint32_t>(count);
+  claim(kept, count);
 }
 
 // The walls among `count` attempts kept may come into the window: pillars beside them must
