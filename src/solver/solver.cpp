@@ -16,10 +16,11 @@ namespace laby {
 
 namespace {
 
-// The visited map's codes. Before the search, each passage holds its count of passages among
-// its four neighbours that have not been pruned; LONE marks the passages (start and goal aside)
-// that had at most one such neighbour from the beginning. Everything that is not a passage,
-// and every position the search has stood on, holds BLOCKED.
+// The visited map's codes when the dead ends are pruned. Each passage holds its count of
+// passages among its four neighbours that have not been pruned; LONE marks the passages (start
+// and goal aside) that had at most one such neighbour from the beginning, and those of a band's
+// first and last rows that its pruning left with at most one (see pruneDeadEnds). Everything
+// that is not a passage, and every position the search has stood on, holds BLOCKED.
 constexpr uint8_t LONE = 0x08;
 constexpr uint8_t BLOCKED = 0xFF;
 
