@@ -11,6 +11,7 @@
 #include "maze/maze.h"
 #include "maze/result.h"
 #include "maze/size_rule.h"
+#include "platform/large_block.h"
 
 namespace laby {
 
@@ -236,7 +237,9 @@ int32_t Maze::solve() {
   std::deque<int32_t> stack;
   {
     const size_t positions = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const std::unique_ptr<uint8_t[]> visited(new (std::nothrow) uint8_t[positions]);
+    // In a block of large pages, like the grid's: the search and the pruning read it at
+    // scattered positions, which small pages would make miss the address translation cache.
+    const LargeBlock<uint8_t> visited = obtainLargeBlock<uint8_t>(positions);
     if (!visited) return RESULT_NO_MEMORY;
     bool found = false;
     try {
