@@ -21,6 +21,6 @@ constexpr int32_t pathGoal(int32_t width, int32_t height) { return width * (heig
 
 // Grids of fewer positions are searched unpruned on the calling thread: below this, starting
 // the threads costs more than they save.
-constexpr int64_t PARALLEL_SOLVE_POSITIONS = int64_t{1} << 20;
+constexpr int64_t PARALLEL_SOLVE_POSITIONS = int64_t{1} << 23;
 
 }  // namespace laby

@@ -154,15 +154,14 @@ struct Grid {
 };
 
 // Perfect mazes, mazes with cycles and dead ends, and random noise with a closed border, some
-// without a path; the two largest above PARALLEL_SOLVE_POSITIONS (2^20), so that they are pruned by
+// without a path; the largest above PARALLEL_SOLVE_POSITIONS (2^23), so that it is pruned by
 // the team of threads.
 std::vector<Grid> comparedGrids() {
   std::vector<Grid> grids;
   const struct {
     int32_t width;
     int32_t height;
-  } sizes[] = {{3, 3},    {5, 3},     {3, 9},       {7, 7},     {21, 13},
-               {61, 101}, {301, 301}, {1025, 1025}, {4001, 263}};
+  } sizes[] = {{3, 3}, {5, 3}, {3, 9}, {7, 7}, {21, 13}, {61, 101}, {301, 301}, {4097, 2049}};
   uint32_t seed = 1;
   for (const auto& size : sizes) {
     const std::string name = std::to_string(size.width) + " x " + std::to_string(size.height);
@@ -183,8 +182,7 @@ std::vector<Grid> comparedGrids() {
 
 TEST(SolverTest, MarksWhatThePlainSearchMarksOnEveryThreadCount) {
   const int defaultThreads = omp_get_max_threads();
-  ASSERT_GE(int64_t{1025} * 1025, PARALLEL_SOLVE_POSITIONS);
-  ASSERT_GE(int64_t{4001} * 263, PARALLEL_SOLVE_POSITIONS);
+  ASSERT_GE(int64_t{4097} * 2049, PARALLEL_SOLVE_POSITIONS);
   std::vector<Grid> grids = comparedGrids();
   int32_t paths = 0;
   for (const Grid& grid : grids) {
