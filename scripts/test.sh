@@ -181,11 +181,11 @@ threads_suite() {
   done
 }
 
-# Generation's tests under ThreadSanitizer: clang and its OpenMP runtime, whose race checker
-# (archer, named by OMP_TOOL_LIBRARIES) tells the runtime's own synchronisation to the
-# sanitizer, with the one suppression the uninstrumented runtime needs. The two reach tests
-# that scan whole cycles of 2^31 and more draws are left out: under the sanitizer each takes
-# longer than the whole run may.
+# Generation's and the solver's tests under ThreadSanitizer: clang and its OpenMP runtime,
+# whose race checker (archer, named by OMP_TOOL_LIBRARIES) tells the runtime's own
+# synchronisation to the sanitizer, with the one suppression the uninstrumented runtime needs.
+# The two reach tests that scan whole cycles of 2^31 and more draws are left out: under the
+# sanitizer each takes longer than the whole run may.
 tsan_suite() {
   cmake --preset tsan
   cmake --build --preset tsan
@@ -193,7 +193,8 @@ tsan_suite() {
   archer=$(dpkg -L libomp-14-dev | grep '/libarcher\.so$')
   OMP_TOOL_LIBRARIES=$archer \
     TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
-    ./build/tsan/tests/laby_tests --gtest_filter='GenerationTest.*:*Reach*:-ReachCheckTest.WholeCycle*:ReachCheckTest.BoundHolds*'
+    ./build/tsan/tests/laby_tests \
+    --gtest_filter='GenerationTest.*:*Reach*:SolverTest.*:-ReachCheckTest.WholeCycle*:ReachCheckTest.BoundHolds*'
 }
 
 bench_suite() {
@@ -311,7 +312,7 @@ run_suite "Optimised build, unit and end-to-end tests" optimised_suite
 run_suite "AddressSanitizer and UndefinedBehaviorSanitizer, unit and end-to-end tests" \
   sanitized_suite
 run_suite "Pinned outputs on ${thread_counts[*]} threads" threads_suite
-run_suite "ThreadSanitizer, generation's and the reach check's tests" tsan_suite
+run_suite "ThreadSanitizer, generation's, the reach check's and the solver's tests" tsan_suite
 run_suite "Fuzzing the run's input for ${FUZZ_SECONDS} s" fuzz_suite
 run_suite "Benchmarks built (not timed)" bench_suite
 run_suite "Debian package checked by lintian, unpacked and run" deb_suite

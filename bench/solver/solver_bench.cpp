@@ -26,7 +26,7 @@ void BM_Solve(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_Solve)->Arg(1001)->Arg(2001)->Arg(4001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Solve)->Arg(1001)->Arg(2001)->Arg(4001)->Arg(8001)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace laby::bench
