@@ -207,7 +207,7 @@ class Engine {
 
   // The window, in time order, in one of two buffers: round r reads buffer r % 2 and lays out
   // the next round's window in the other.
-  std::vector<Attempt> buffers_[2];
+  LargeBlock<Attempt> buffers_[2];
   size_t count_ = 0;
   size_t capacity_ = 0;
   std::vector<BlockTally> blockTallies_;
@@ -218,7 +218,7 @@ class Engine {
   std::vector<DrawPiece> pieces_;
   size_t pieceCount_ = 0;
   size_t pieceRoom_ = 0;
-  std::vector<Drawn> drawn_;
+  LargeBlock<Drawn> drawn_;
   // The next attempt to draw, and the share of drawn attempts kept last time, as counts.
   uint64_t front_ = 0;
   uint64_t lastKept_ = 1;
@@ -262,17 +262,18 @@ bool Engine::obtain() {
   const auto passages = static_cast<size_t>(zoneGrid_.passages());
   capacity_ = std::clamp<size_t>(passages / 2, BLOCK, size_t{1} << 17);
   // Every buffer at its largest before the threads start: nothing is obtained in a round.
+  // The window and the draws are large blocks, whose pages are first touched by the team.
   try {
-    buffers_[0].resize(capacity_);
-    buffers_[1].resize(capacity_);
     blockTallies_.resize(capacity_ / BLOCK + 1);
     pendingOffsets_.resize(capacity_ / BLOCK + 1);
     pieces_.resize(static_cast<size_t>(threads_) * PIECES_PER_THREAD);
-    drawn_.resize(capacity_ + capacity_ / 4 + DRAW_CHUNK * pieces_.size());
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return true;
+  buffers_[0] = obtainLargeBlock<Attempt>(capacity_);
+  buffers_[1] = obtainLargeBlock<Attempt>(capacity_);
+  drawn_ = obtainLargeBlock<Drawn>(capacity_ + capacity_ / 4 + DRAW_CHUNK * pieces_.size());
+  return buffers_[0] && buffers_[1] && drawn_;
 }
 
 // Reserves the attempts of one block, after asking for the words of the zones they will look
@@ -731,8 +732,8 @@ ParallelOutcome Engine::run() {
       meeting_.emplace(omp_get_num_threads(), Planner{this});
     }
     for (size_t round = 0;; ++round) {
-      Attempt* const window = buffers_[round % 2].data();
-      Attempt* const next = buffers_[(round + 1) % 2].data();
+      Attempt* const window = buffers_[round % 2].get();
+      Attempt* const next = buffers_[(round + 1) % 2].get();
       const auto blockCount = static_cast<int64_t>(blocks());
       // Item 0 of each phase writes a share of the progress lines due, while the other items
       // keep the other threads busy: a third after the round that opened their walls, a third
