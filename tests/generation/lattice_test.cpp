@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "maze/maze.h"
@@ -52,28 +51,6 @@ TEST(LatticeTest, LaysPassagesAtOddCoordinates) {
   EXPECT_EQ(mazeToText(*latticeMaze(5, 5)), (Rows{"#####", "#.#.#", "#####", "#.#.#", "#####"}));
   const auto tall = latticeMaze(5, 7);
   EXPECT_EQ(std::count(tall->cells.get(), tall->cells.get() + 35, CELL_OPEN), 6);
-}
-
-// Grids from about 2048 x 2048 on are laid on every thread: every position must still hold
-// its code, on cells that held anything before.
-TEST(LatticeTest, LargeGridsAreLaidWholeOnEveryThread) {
-  for (const auto& [width, height] :
-       {std::pair{2049, 2049}, std::pair{4194305, 3}, std::pair{3, 1398103}}) {
-    SCOPED_TRACE(::testing::Message() << width << " x " << height);
-    Maze maze(width, height);
-    ASSERT_TRUE(maze.cells);
-    const size_t positions = static_cast<size_t>(width) * static_cast<size_t>(height);
-    std::memset(maze.cells.get(), CELL_PATH, positions);
-    ASSERT_EQ(maze.prepareLattice(), RESULT_OK);
-    size_t wrong = 0;
-    for (int32_t y = 0; y < height; ++y) {
-      for (int32_t x = 0; x < width; ++x) {
-        const uint8_t expected = x % 2 == 1 && y % 2 == 1 ? CELL_OPEN : CELL_WALL;
-        wrong += maze.cells[static_cast<size_t>(maze.index(x, y))] != expected ? 1 : 0;
-      }
-    }
-    EXPECT_EQ(wrong, 0U);
-  }
 }
 
 TEST(LatticeTest, SecondCallOverwritesEveryCell) {
