@@ -264,7 +264,9 @@ TEST(BitmapWriterTest, OddWidthsMatchTheFormatOnAnyThreadCount) {
     const int32_t colourRow = (width + 7) / 8 * 4;
     for (const bool large : {false, true}) {
       const auto rowsPast = [large](int32_t rowBytes) {
-        return large ? static_cast<int32_t>(PictureFile::BLOCK_BYTES / rowBytes + 5) : 3;
+        return large ? static_cast<int32_t>(
+                           PictureFile::BLOCK_BYTES / static_cast<size_t>(rowBytes) + 5)
+                     : 3;
       };
       const auto walls = noiseGrid(width, rowsPast(monoRow), 2);
       const auto solved = noiseGrid(width, rowsPast(colourRow), 16);
