@@ -148,7 +148,7 @@ class Engine {
 
   bool obtain();
   void reserveBlock(Attempt* slots, size_t count, uint32_t first);
-  void reserve(Attempt& a, uint32_t slot);
+  void reserve(Attempt& a, uint32_t slot, int32_t& knownRoot);
   void commitBlock(Attempt* window, size_t block);
   void writeLines(size_t most);
   // The steps of a round at which the team meets; two of them have one thread plan the next
@@ -260,7 +260,9 @@ bool Engine::obtain() {
   // The window never needs to be much larger than the zones still to join: a round opens at
   // most one wall per zone.
   const auto passages = static_cast<size_t>(zoneGrid_.passages());
-  capacity_ = std::clamp<size_t>(passages / 2, BLOCK, size_t{1} << 17);
+  constexpr size_t MOST_SLOTS = size_t{1} << 17;
+  static_assert(MOST_SLOTS <= SharedZones::SLOTS);
+  capacity_ = std::clamp<size_t>(passages / 2, BLOCK, MOST_SLOTS);
   // Every buffer at its largest before the threads start: nothing is obtained in a round.
   // The window and the draws are large blocks, whose pages are first touched by the team.
   try {
@@ -291,10 +293,13 @@ void Engine::reserveBlock(Attempt* slots, size_t count, uint32_t first) {
     zones_.prefetch(zoneGrid_.number(x - rowWall, y - !rowWall));
     zones_.prefetch(zoneGrid_.number(x + rowWall, y + !rowWall));
   }
-  for (size_t i = 0; i < count; ++i) reserve(slots[i], first + static_cast<uint32_t>(i));
+  int32_t knownRoot = SharedZones::NO_ZONE;
+  for (size_t i = 0; i < count; ++i) {
+    reserve(slots[i], first + static_cast<uint32_t>(i), knownRoot);
+  }
 }
 
-void Engine::reserve(Attempt& a, uint32_t slot) {
+void Engine::reserve(Attempt& a, uint32_t slot, int32_t& knownRoot) {
   if (a.verdict() != Verdict::PENDING) return;
   const int32_t x = a.x;
   const int32_t y = a.y;
@@ -305,8 +310,8 @@ void Engine::reserve(Attempt& a, uint32_t slot) {
   }
   const uint32_t strength = SharedZones::strength(slot);
   auto pair = [&](int32_t zoneA, int32_t zoneB) {
-    const int32_t rootA = zones_.findRoot(zoneA);
-    const int32_t rootB = zones_.findRoot(zoneB);
+    const int32_t rootA = zones_.findRoot(zoneA, knownRoot);
+    const int32_t rootB = zones_.findRoot(zoneB, knownRoot);
     if (rootA == rootB) {
       // In one zone now, so at the attempt's time too: only earlier attempts can have joined
       // the two sets, and zones only merge.
@@ -377,7 +382,7 @@ void Engine::reserve(Attempt& a, uint32_t slot) {
   a.setKind(Kind::WAITING);
   a.setSides(openSides, claimed);
   for (int32_t corner = 0; corner < 4; ++corner) {
-    a.roots[corner] = zones_.findRoot(corners[corner]);
+    a.roots[corner] = zones_.findRoot(corners[corner], knownRoot);
     zones_.ask(a.roots[corner], strength);
   }
 }
@@ -411,9 +416,10 @@ void Engine::commit(Attempt& a, uint32_t slot) {
     const bool holdsA = zones_.holds(rootA, strength);
     const bool holdsB = zones_.holds(rootB, strength);
     if (!holdsA && !holdsB) return;
-    if (holdsA) {
+    if (holdsA && holdsB) {
+      zones_.join(rootA, rootB);
+    } else if (holdsA) {
       zones_.link(rootA, rootB);
-      if (holdsB) zones_.release(rootB);
     } else {
       zones_.link(rootB, rootA);
     }
@@ -458,7 +464,9 @@ void Engine::commit(Attempt& a, uint32_t slot) {
     return;
   }
   int32_t child = -1;
-  if (held[UPPER_LEFT]) {
+  if (held[UPPER_LEFT] && held[other]) {
+    child = zones_.join(rootA, rootB);
+  } else if (held[UPPER_LEFT]) {
     child = rootA;
     zones_.link(rootA, rootB);
   } else if (held[other]) {

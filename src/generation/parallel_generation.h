@@ -18,12 +18,12 @@ class Maze;
 // 1. Reserve. Each attempt finds the roots of the zones it depends on; one whose zones are
 //    already one (a wall, or a pillar on its open pair) is decided for good and settles its
 //    position. The others ask for each root, and the earliest attempt asking holds it.
-// 2. Commit. An attempt holding either root of its pair links that root under the other and
-//    opens its position. This is exactly what time order does: no earlier undecided attempt
-//    touches the held root's set, so nothing decided before the attempt's time can have joined
-//    the two sets, and nothing after it can have split them. The earliest attempt of the
-//    window always holds its roots, so every round decides at least one attempt. The others
-//    stay for the next round.
+// 2. Commit. An attempt holding either root of its pair links that root under the other (one
+//    holding both may link either way) and opens its position. This is exactly what time order
+//    does: no earlier undecided attempt touches the held root's set, so nothing decided before the
+//    attempt's time can have joined the two sets, and nothing after it can have split them. The
+//    earliest attempt of the window always holds its roots, so every round decides at least one
+//    attempt. The others stay for the next round.
 // 3. Refill. The window is compacted in time order and refilled with the next attempts drawn.
 //    The draws do not depend on the maze: each thread draws its own stretch of the sequence by
 //    jumping its copy of the generator ahead, and passes over settled positions, whose

@@ -13,10 +13,14 @@ namespace laby {
 // numbers 0 … N−1, one 32-bit word per zone, in which a root also carries the reservation of
 // the round (parallel_generation.h).
 //
-// A word with LINK set is a zone's parent; any other word is a root's reservation: 0 when no
-// attempt holds it, otherwise the strength of the earliest attempt that asked for it, which
-// is larger for an earlier attempt. So a fresh zeroed block is N separate roots, unreserved,
-// and a reservation is a write of the larger value.
+// A word with LINK set is a zone's parent; any other word is a root's rank and reservation.
+// The reservation is 0 when no attempt holds the root, otherwise the strength of the earliest
+// attempt that asked for it, which is larger for an earlier attempt. So a fresh zeroed block
+// is N separate roots of rank 0, unreserved, and a reservation is a write of the larger value.
+// A root of rank r stands for a set of at least 2^r zones. An attempt that holds both roots it
+// joins keeps the higher-ranked one as the root, so that the large sets, which most lookups
+// end in, keep their root and their chains stay short; one that holds only one root must link
+// it under the other, whose rank then lags behind its set, which only weakens the choice.
 //
 // Within a round the registry is used in two phases, with a barrier between them, and the
 // words are only read and written through atomic operations:
@@ -25,8 +29,7 @@ namespace laby {
 //   leads to the same root), and reservations raise root words;
 // - while attempts commit, each root word is written only by the attempt that holds it, which
 //   links it under another root or releases it.
-// Which root stands for a joined set shows in no output, so links are made as the holders
-// need, without ranks; path compression keeps the chains short.
+// Which root stands for a joined set shows in no output, so the choice is free.
 //
 // One SharedZones lives for one generation and is never copied.
 class SharedZones {
@@ -42,13 +45,84 @@ class SharedZones {
     return words_ != nullptr;
   }
 
-  // The reservation of the attempt in window slot `slot`: earlier slots are stronger.
+  // Window slots a reservation can tell apart.
+  static constexpr uint32_t SLOTS = uint32_t{1} << 24;
+
+  // The reservation of the attempt in window slot `slot` (below SLOTS): earlier slots are
+  // stronger.
   static constexpr uint32_t strength(uint32_t slot) { return STRONGEST - slot; }
 
   // The root of `zone`'s set; every zone on the chain walked ends pointing straight at it.
   // Only while no link is being made.
-  int32_t findRoot(int32_t zone) const {
-    int32_t root = zone;
+  //
+  // `known` is a root found earlier in the same phase (or NO_ZONE), and becomes the root
+  // found: no link is made in the phase, so it is a root still, and a zone that points
+  // straight at it needs no read of its word. Most lookups end at the root of one large zone,
+  // whose word is read by every thread; this spares its line.
+  int32_t findRoot(int32_t zone, int32_t& known) const {
+    const uint32_t first = load(zone);
+    if (known != NO_ZONE && first == (LINK | static_cast<uint32_t>(known))) return known;
+    known = (first & LINK) == 0 ? zone : findFrom(zone, static_cast<int32_t>(first & ~LINK));
+    return known;
+  }
+
+  static constexpr int32_t NO_ZONE = -1;
+
+  // Whether `zone` is a root. A zone found to be a root stays the root of every zone that led
+  // to it until it is linked.
+  bool isRoot(int32_t zone) const { return (load(zone) & LINK) == 0; }
+
+  // Asks for `root` for the attempt of strength `strength`; the strongest asking holds it.
+  void ask(int32_t root, uint32_t strength) const {
+    std::atomic_ref<uint32_t> word(words_[static_cast<size_t>(root)]);
+    uint32_t seen = word.load(std::memory_order_relaxed);
+    while ((seen & RESERVATION) < strength &&
+           !word.compare_exchange_weak(seen, (seen & RANK) | strength, std::memory_order_relaxed)) {
+    }
+  }
+
+  // Whether the attempt of strength `strength` holds `root`.
+  bool holds(int32_t root, uint32_t strength) const {
+    return (load(root) & (LINK | RESERVATION)) == strength;
+  }
+
+  // Makes the held root `child` a zone of `parent`'s set.
+  void link(int32_t child, int32_t parent) const {
+    store(child, LINK | static_cast<uint32_t>(parent));
+  }
+
+  // Joins the sets of the two held roots `a` and `b`: the one of lower rank (`a` when they
+  // are even) becomes a zone of the other's set, and the other is given up. Answers the one
+  // linked.
+  int32_t join(int32_t a, int32_t b) const {
+    const uint32_t rankA = load(a) & RANK;
+    const uint32_t rankB = load(b) & RANK;
+    if (rankA > rankB) {
+      link(b, a);
+      store(a, rankA);
+      return b;
+    }
+    link(a, b);
+    store(b, rankA == rankB && rankB != RANK ? rankB + RANK_ONE : rankB);
+    return a;
+  }
+
+  // Gives up the held root `root`, which stays a root of the same rank.
+  void release(int32_t root) const { store(root, load(root) & RANK); }
+
+  // Asks the processor to bring the word of `zone` into its cache.
+  void prefetch(int32_t zone) const { prefetchForRead(&words_[static_cast<size_t>(zone)]); }
+
+ private:
+  static constexpr uint32_t LINK = uint32_t{1} << 31;
+  static constexpr uint32_t RESERVATION = SLOTS - 1;
+  static constexpr uint32_t RANK = LINK - SLOTS;
+  static constexpr uint32_t RANK_ONE = SLOTS;
+  static constexpr uint32_t STRONGEST = RESERVATION;
+
+  // The root of the set of `zone`, whose parent is `parent`, as findRoot().
+  int32_t findFrom(int32_t zone, int32_t parent) const {
+    int32_t root = parent;
     for (uint32_t word = load(root); (word & LINK) != 0; word = load(root)) {
       root = static_cast<int32_t>(word & ~LINK);
     }
@@ -61,37 +135,6 @@ class SharedZones {
     }
     return root;
   }
-
-  // Whether `zone` is a root. A zone found to be a root stays the root of every zone that led
-  // to it until it is linked.
-  bool isRoot(int32_t zone) const { return (load(zone) & LINK) == 0; }
-
-  // Asks for `root` for the attempt of strength `strength`; the strongest asking holds it.
-  void ask(int32_t root, uint32_t strength) const {
-    std::atomic_ref<uint32_t> word(words_[static_cast<size_t>(root)]);
-    uint32_t seen = word.load(std::memory_order_relaxed);
-    while (seen < strength &&
-           !word.compare_exchange_weak(seen, strength, std::memory_order_relaxed)) {
-    }
-  }
-
-  // Whether the attempt of strength `strength` holds `root`.
-  bool holds(int32_t root, uint32_t strength) const { return load(root) == strength; }
-
-  // Makes the held root `child` a zone of `parent`'s set.
-  void link(int32_t child, int32_t parent) const {
-    store(child, LINK | static_cast<uint32_t>(parent));
-  }
-
-  // Gives up the held root `root`, which stays a root.
-  void release(int32_t root) const { store(root, 0); }
-
-  // Asks the processor to bring the word of `zone` into its cache.
-  void prefetch(int32_t zone) const { prefetchForRead(&words_[static_cast<size_t>(zone)]); }
-
- private:
-  static constexpr uint32_t LINK = uint32_t{1} << 31;
-  static constexpr uint32_t STRONGEST = LINK - 1;
 
   uint32_t load(int32_t zone) const {
     return std::atomic_ref<uint32_t>(words_[static_cast<size_t>(zone)])
