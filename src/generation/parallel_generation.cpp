@@ -284,7 +284,7 @@ void Engine::reserveBlock(Attempt* slots, size_t count, uint32_t first) {
   for (size_t i = 0; i < count; ++i) {
     const int32_t x = slots[i].x;
     const int32_t y = slots[i].y;
-    settled_.prefetch(static_cast<size_t>(maze_.index(x, y)));
+    if (first + i < pendingCount_) settled_.prefetch(static_cast<size_t>(maze_.index(x, y)));
     if (((x | y) & 1) == 0) {
       pillarSides_.prefetch(pillarSides_.pillarAt(x, y));
       continue;
@@ -304,7 +304,10 @@ void Engine::reserve(Attempt& a, uint32_t slot, int32_t& knownRoot) {
   const int32_t x = a.x;
   const int32_t y = a.y;
   const int32_t p = maze_.index(x, y);
-  if (settledShared(p)) {
+  // An attempt drawn for this round was drawn unsettled after every settling of the rounds
+  // before. Only an earlier attempt at the same position in this phase can have settled it
+  // since, and the evaluation below then finds it decided as well.
+  if (slot < pendingCount_ && settledShared(p)) {
     a.setVerdict(Verdict::DONE);
     return;
   }
