@@ -6,8 +6,8 @@
 // the start of its stretch. Both are fixed yardsticks: generation may draw in lanes or on many
 // threads, the floors never change.
 //
-// Generation runs through Generation on one thread and on generationThreads() threads; every
-// figure is wall-clock time, so that the threaded ones compare with the others.
+// Generation runs through Generation on one thread, on two and on generationThreads() threads;
+// every figure is wall-clock time, so that the threaded ones compare with the others.
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -145,6 +145,7 @@ constexpr SizeCase SIZES[] = {
 const bool registered = [] {
   const int all = generationThreads();
   std::vector<int64_t> threadCounts = {1};
+  if (all > 2) threadCounts.push_back(2);
   if (all > 1) threadCounts.push_back(all);
   for (const SizeCase& size : SIZES) {
     benchmark::RegisterBenchmark((std::string("BM_Floor/") + size.name).c_str(), BM_Floor,

@@ -107,14 +107,17 @@ int32_t Generation::runParallel(Console& console, int threads) {
 }
 
 int32_t Maze::generate(Console& console) {
-  // Below this many zones, starting the threads and meeting them costs more than they save;
-  // and on fewer than PARALLEL_FROM_THREADS threads the engine's reservations cost more than
-  // the threads give.
+  // Below PARALLEL_FROM_ZONES zones, starting the threads and meeting them costs more than
+  // they save. On two or three threads the engine's reservations and the cache lines its
+  // threads pass to one another cost nearly as much as the threads give: there it pays only
+  // from FEW_THREADS_FROM_ZONES zones.
   constexpr int64_t PARALLEL_FROM_ZONES = int64_t{1} << 16;
-  constexpr int PARALLEL_FROM_THREADS = 4;
+  constexpr int MANY_THREADS = 4;
+  constexpr int64_t FEW_THREADS_FROM_ZONES = int64_t{1} << 21;
   const int64_t zones = int64_t{(width - 1) / 2} * ((height - 1) / 2);
   const int threads = generationThreads();
-  const bool parallel = zones >= PARALLEL_FROM_ZONES && threads >= PARALLEL_FROM_THREADS;
+  const bool parallel = threads >= MANY_THREADS ? zones >= PARALLEL_FROM_ZONES
+                                                : threads > 1 && zones >= FEW_THREADS_FROM_ZONES;
   Generation generation(*this);
   return generation.run(console, parallel ? threads : 1);
 }
