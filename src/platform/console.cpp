@@ -190,11 +190,47 @@ void Console::startHeldLines(int32_t zones) {
 }
 
 void Console::writeHeldLines() {
-  const int64_t first = nextHeld_ + heldLines_;
-  for (int64_t zones = first; zones > nextHeld_; --zones) {
-    writeProgressLine(static_cast<int32_t>(zones));
-  }
+  int64_t zones = nextHeld_ + heldLines_;
   heldLines_ = 0;
+  while (zones > nextHeld_) {
+    writeProgressLine(static_cast<int32_t>(zones));
+    --zones;
+    if (lastZones_ < 10) continue;
+    // The lines below it with as many digits go straight into the buffer, as many at a time as
+    // it has room for: each is the line before with its last digits counted down. Each copy
+    // takes the line's whole room, which the next line then writes over, so the last one must
+    // find its whole room in the buffer. The last digit is written into the copy, and the kept
+    // line changes only where a ten is counted down, so that copying it never waits for a
+    // byte just written into it.
+    int64_t sameLength = 1;
+    for (int32_t digits = printedLength(lastZones_); digits > 1; --digits) sameLength *= 10;
+    const int64_t stop = std::max(nextHeld_ + 1, sameLength);
+    const size_t size = lineSize_;
+    const size_t overlap = LINE_ROOM - size;
+    const size_t lastDigitAt = size - PROGRESS_SUFFIX.size() - 1;
+    char digit = line_[lastDigitAt];
+    while (zones >= stop) {
+      if (used_ + LINE_ROOM > buffer_.size()) drain();
+      const auto room = static_cast<int64_t>((buffer_.size() - used_ - overlap) / size);
+      const auto lines = static_cast<size_t>(std::min(room, zones - stop + 1));
+      char* out = buffer_.data() + used_;
+      for (size_t i = 0; i < lines; ++i, out += size) {
+        if (digit != '0') {
+          --digit;
+        } else {
+          line_[lastDigitAt] = '0';
+          countDown();
+          digit = line_[lastDigitAt];
+        }
+        std::memcpy(out, line_.data(), LINE_ROOM);
+        out[lastDigitAt] = digit;
+      }
+      used_ += lines * size;
+      zones -= static_cast<int64_t>(lines);
+    }
+    line_[lastDigitAt] = digit;
+    lastZones_ = static_cast<int32_t>(zones + 1);
+  }
 }
 
 void Console::writeProgressLine(int32_t zones) {

@@ -166,8 +166,11 @@ class Console {
   uint32_t heldLines_ = 0;
   int64_t nextHeld_ = 0;
   std::array<char, BUFFER_BYTES> buffer_;
-  // The last progress line, kept so that the next, one lower, only changes its last digits.
-  std::array<char, PROGRESS_PREFIX.size() + MAX_DIGITS + PROGRESS_SUFFIX.size()> line_;
+  // The last progress line, kept so that the next, one lower, only changes its last digits;
+  // its room is copied whole where lines are laid out in bulk, a copy of a constant size.
+  static constexpr size_t LINE_ROOM = 32;
+  static_assert(PROGRESS_PREFIX.size() + MAX_DIGITS + PROGRESS_SUFFIX.size() <= LINE_ROOM);
+  std::array<char, LINE_ROOM> line_{};
   size_t lineSize_ = 0;
   int32_t lastZones_ = 0;
   // On a terminal: whether a progress line has gone out since the last message, the latest
