@@ -108,16 +108,16 @@ int32_t Generation::runParallel(Console& console, int threads) {
 
 int32_t Maze::generate(Console& console) {
   // Below PARALLEL_FROM_ZONES zones, starting the threads and meeting them costs more than
-  // they save. On two or three threads the engine's reservations and the cache lines its
-  // threads pass to one another cost nearly as much as the threads give: there it pays only
-  // from FEW_THREADS_FROM_ZONES zones.
+  // they save. On three threads or fewer the engine's reservations and the cache lines its
+  // threads pass to one another cost nearly as much as the threads give: three threads gain
+  // only from THREE_THREADS_FROM_ZONES zones, and two gained as often as they lost, depending on
+  // which cores the system gave them, so they keep the one-thread path.
   constexpr int64_t PARALLEL_FROM_ZONES = int64_t{1} << 16;
-  constexpr int MANY_THREADS = 4;
-  constexpr int64_t FEW_THREADS_FROM_ZONES = int64_t{1} << 21;
+  constexpr int64_t THREE_THREADS_FROM_ZONES = int64_t{1} << 21;
   const int64_t zones = int64_t{(width - 1) / 2} * ((height - 1) / 2);
   const int threads = generationThreads();
-  const bool parallel = threads >= MANY_THREADS ? zones >= PARALLEL_FROM_ZONES
-                                                : threads > 1 && zones >= FEW_THREADS_FROM_ZONES;
+  const bool parallel = (threads > 3 && zones >= PARALLEL_FROM_ZONES) ||
+                        (threads == 3 && zones >= THREE_THREADS_FROM_ZONES);
   Generation generation(*this);
   return generation.run(console, parallel ? threads : 1);
 }
