@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "generation/chunk_draw.h"
 #include "generation/coordinate_draw.h"
 #include "generation/generation.h"
 #include "generation/lane_draw.h"
@@ -124,12 +125,8 @@ class Engine {
         console_(console),
         cycle_(cycle),
         threads_(threads),
-        width_(maze.width),
-        drawX_(maze.width - 2),
-        drawY_(maze.height - 2),
-        lanes_(maze.width - 2, maze.height - 2, maze.width),
-        narrow_(!drawX_.wide() && !drawY_.wide()),
-        valuesPerAttempt_((drawX_.wide() ? 2U : 1U) + (drawY_.wide() ? 2U : 1U)),
+        draws_(maze.width, maze.height),
+        valuesPerAttempt_(draws_.valuesPerAttempt()),
         firstState_(random_state::state) {}
 
   Engine(const Engine&) = delete;
@@ -187,11 +184,7 @@ class Engine {
   Console& console_;
   const uint64_t cycle_;
   const int threads_;
-  const int32_t width_;
-  const CoordinateDraw drawX_;
-  const CoordinateDraw drawY_;
-  const LaneDraw lanes_;
-  const bool narrow_;
+  const ChunkDraw draws_;
   const uint64_t valuesPerAttempt_;
   const uint32_t firstState_;
 
@@ -595,19 +588,8 @@ void Engine::carryPending(const Attempt* window, Attempt* next, size_t block) co
 // Draws one chunk of attempts (at most `most`) into `chunk`, asking for their settled bits;
 // answers how many it drew.
 size_t Engine::drawChunk(uint32_t& state, uint64_t most, DrawChunk& chunk) const {
-  size_t drawn = static_cast<size_t>(std::min<uint64_t>(DRAW_CHUNK, most));
-  if (narrow_ && drawn >= LaneDraw::LANES) {
-    const int rounds = static_cast<int>(drawn / LaneDraw::LANES);
-    drawn = static_cast<size_t>(rounds) * LaneDraw::LANES;
-    state = lanes_.draw(state, chunk.xs, chunk.ys, chunk.positions, rounds);
-  } else {
-    for (size_t i = 0; i < drawn; ++i) {
-      // Two statements: x is drawn before y.
-      chunk.xs[i] = drawX_.next(state);
-      chunk.ys[i] = drawY_.next(state);
-      chunk.positions[i] = chunk.ys[i] * width_ + chunk.xs[i];
-    }
-  }
+  const size_t drawn = draws_.draw(state, static_cast<size_t>(std::min<uint64_t>(DRAW_CHUNK, most)),
+                                   chunk.xs, chunk.ys, chunk.positions);
   for (size_t i = 0; i < drawn; ++i) settled_.prefetch(static_cast<size_t>(chunk.positions[i]));
   return drawn;
 }

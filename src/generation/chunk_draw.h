@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "generation/coordinate_draw.h"
+#include "generation/lane_draw.h"
+
+namespace laby {
+
+// The draws of one maze's attempts, a stretch at a time: attempt after attempt, x then y, each
+// coordinate from CoordinateDraw, in LaneDraw's vector lanes where neither interior is wide.
+// It holds no generator state: each call starts from the state it is given and answers the
+// state after the attempts it drew, so that any thread can draw any stretch of the sequence.
+class ChunkDraw {
+ public:
+  ChunkDraw(int32_t width, int32_t height)
+      : drawX_(width - 2),
+        drawY_(height - 2),
+        lanes_(width - 2, height - 2, width),
+        width_(width),
+        narrow_(!drawX_.wide() && !drawY_.wide()) {}
+
+  ChunkDraw(const ChunkDraw&) = delete;
+  ChunkDraw& operator=(const ChunkDraw&) = delete;
+
+  // The generator's values one attempt takes: one per coordinate, two for a wide interior.
+  uint64_t valuesPerAttempt() const {
+    return (drawX_.wide() ? 2U : 1U) + (drawY_.wide() ? 2U : 1U);
+  }
+
+  // Draws up to `most` attempts from `state` into xs, ys and positions (y × width + x),
+  // attempt i at index i, leaving `state` after the last of them; answers how many it drew.
+  // In lanes it draws whole rounds of LaneDraw::LANES, so it may draw fewer than `most` (one
+  // at least when `most` is not 0); a multiple of LANES is always drawn whole.
+  size_t draw(uint32_t& state, size_t most, int32_t* xs, int32_t* ys, int32_t* positions) const {
+    if (narrow_ && most >= LaneDraw::LANES) {
+      const int rounds = static_cast<int>(most / LaneDraw::LANES);
+      state = lanes_.draw(state, xs, ys, positions, rounds);
+      return static_cast<size_t>(rounds) * LaneDraw::LANES;
+    }
+    for (size_t i = 0; i < most; ++i) {
+      // Two statements: x is drawn before y.
+      xs[i] = drawX_.next(state);
+      ys[i] = drawY_.next(state);
+      positions[i] = ys[i] * width_ + xs[i];
+    }
+    return most;
+  }
+
+ private:
+  const CoordinateDraw drawX_;
+  const CoordinateDraw drawY_;
+  const LaneDraw lanes_;
+  const int32_t width_;
+  const bool narrow_;
+};
+
+}  // namespace laby
