@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "generation/coordinate_draw.h"
+#include "generation/chunk_draw.h"
+#include "generation/draw_feed.h"
 #include "generation/generation_marks.h"
-#include "generation/lane_draw.h"
 #include "generation/pillar_sides.h"
 #include "generation/position_set.h"
 #include "generation/zone_grid.h"
@@ -37,6 +37,9 @@ namespace laby {
 // The attempts are numbered. Once a whole cycle of the draws has gone by since the last opening
 // noted, every later cycle would repeat it on the same maze, and next() hands out nothing more.
 //
+// The queue draws the attempts itself, or takes them from a DrawFeed that draws them on another
+// thread and tests them there against the settled bits of a moment earlier.
+//
 // rewind() puts the generator back where the attempts handed out so far left it, as if nothing had
 // been drawn ahead. The queue draws from the program's generator, which nothing else may draw from
 // while the queue is in use, and keeps references to the maze, the zone grid, the settled set, the
@@ -52,26 +55,27 @@ class AttemptQueue {
     uint32_t pillar;
     // The attempt's number in draw order, from 0.
     uint64_t serial;
-    // For a row or column wall kept for its turn, the zones of the passages before and after
-    // it (left and right, or above and below); for a pillar, those of the two passages above
-    // it, asked for ahead of its turn only.
+    // The zones the attempt looks up (ZoneGrid::attemptZones): for a row or column wall, those
+    // of the passages before and after it (left and right, or above and below); for a pillar,
+    // those of the two passages above it.
     int32_t zoneBefore;
     int32_t zoneAfter;
   };
 
-  // `cycle`: the number of attempts after which the draws come round again.
+  // `cycle`: the number of attempts after which the draws come round again. `feed`, when not
+  // null, draws the attempts from the generator's present state on another thread.
   AttemptQueue(const Maze& maze, const ZoneGrid& zoneGrid, const GenerationMarks& marks,
-               const ZoneMap& zoneMap, uint64_t cycle)
+               const ZoneMap& zoneMap, const ChunkDraw& draws, uint64_t cycle,
+               DrawFeed* feed = nullptr)
       : maze_(maze),
         zoneGrid_(zoneGrid),
         settled_(marks.settled),
         pillarSides_(marks.pillarSides),
         zoneMap_(zoneMap),
-        drawX_(maze.width - 2),
-        drawY_(maze.height - 2),
-        lanes_(maze.width - 2, maze.height - 2, maze.width),
+        draws_(draws),
+        feed_(feed),
         cycle_(cycle),
-        valuesPerAttempt_((drawX_.wide() ? 2 : 1) + (drawY_.wide() ? 2 : 1)),
+        valuesPerAttempt_(draws.valuesPerAttempt()),
         firstState_(random_state::state) {}
 
   AttemptQueue(const AttemptQueue&) = delete;
@@ -83,7 +87,8 @@ class AttemptQueue {
   // cycle of attempts has been used up since the last opening noted.
   const Attempt* next() {
     for (;;) {
-      while (drawn_ - cursor_ < LOOKAHEAD) {
+      if (feed_ != nullptr && !takeFromFeed()) return nullptr;
+      while (drawn_ - cursor_ < LOOKAHEAD && feed_ == nullptr) {
         // Nothing kept waits to be handed out: every attempt drawn so far is used up, but for
         // the chunk whose settled bits are still to be tested.
         const uint64_t usedUp = nextSerial_ - (pendingDrawn_ ? CHUNK : 0);
@@ -92,6 +97,7 @@ class AttemptQueue {
         drawChunk();
       }
       prepareParents(ring_[(cursor_ + PARENT_STEP) % RING]);
+      prepareGrandparents(ring_[(cursor_ + GRANDPARENT_STEP) % RING]);
       const Attempt& a = ring_[cursor_++ % RING];
       if (a.serial > lastOpening_ + cycle_) stalled_ = true;
       if (stalled_) return nullptr;
@@ -100,7 +106,9 @@ class AttemptQueue {
       const unsigned closedPillar =
           unsigned{isPillar(a)} &
           unsigned{pillarSides_.pillarCase(size_t{a.pillar}) == PillarCase::CLOSED};
-      if ((unsigned{settled_.contains(static_cast<size_t>(a.position))} | closedPillar) != 0) {
+      // Taken from a feed, the attempt was tested there, and the settled set is the feed's.
+      const bool settled = feed_ == nullptr && settled_.contains(static_cast<size_t>(a.position));
+      if ((unsigned{settled} | closedPillar) != 0) {
         continue;
       }
       return &a;
@@ -128,14 +136,52 @@ class AttemptQueue {
   static constexpr size_t LOOKAHEAD = 64;
   // How many attempts before its turn an attempt has its parents asked for.
   static constexpr size_t PARENT_STEP = 24;
+  // And of their grandparents: a zone whose root has since been linked under another is a
+  // quarter of the lookups.
+  static constexpr size_t GRANDPARENT_STEP = 12;
   // Attempts drawn at a time before their settled bits are tested.
   static constexpr size_t CHUNK = 32;
   // Room for the look-ahead, a chunk's overshoot and the attempt handed out last.
   static constexpr size_t RING = 256;
-  static_assert(LOOKAHEAD + CHUNK + 1 <= RING && PARENT_STEP < LOOKAHEAD);
+  static_assert(LOOKAHEAD + CHUNK + 1 <= RING && PARENT_STEP < LOOKAHEAD &&
+                GRANDPARENT_STEP < PARENT_STEP);
   static_assert(CHUNK % LaneDraw::LANES == 0);
 
   static bool isPillar(const Attempt& a) { return ((a.x | a.y) & 1) == 0; }
+
+  // Fills the look-ahead from the feed, as far as the feed has come, and waits for it only
+  // when no attempt is left to hand out. False once the attempts have stalled: nothing kept
+  // waits and a whole cycle has been drawn since the last opening.
+  bool takeFromFeed() {
+    while (drawn_ - cursor_ < LOOKAHEAD) {
+      DrawFeed::Drawn taken[DrawFeed::CHUNK];
+      size_t count = feed_->take(taken, DrawFeed::CHUNK);
+      if (count == 0) {
+        // Attempts to hand out: better at once, with less asked for ahead, than after a wait.
+        if (drawn_ != cursor_) return true;
+        // Read before a take that finds nothing, it tells that every attempt before it that
+        // could matter has been handed out.
+        const uint64_t usedUp = feed_->drawnUpTo();
+        count = feed_->take(taken, DrawFeed::CHUNK);
+        if (count == 0) {
+          if (usedUp > lastOpening_ + cycle_ + 1) stalled_ = true;
+          if (stalled_) return false;
+          feed_->await();
+          continue;
+        }
+      }
+      for (size_t k = 0; k < count; ++k) {
+        Attempt& slot = ring_[(drawn_ + k) % RING];
+        slot.x = taken[k].x;
+        slot.y = taken[k].y;
+        slot.position = maze_.index(taken[k].x, taken[k].y);
+        slot.serial = taken[k].serial;
+        prepareZones(slot);
+      }
+      drawn_ += count;
+    }
+    return true;
+  }
 
   // Keeps the attempts of the chunk drawn last time that are at unsettled positions, asking
   // for their first reads, and draws the next chunk, asking for its settled bits. A chunk's
@@ -173,40 +219,24 @@ class AttemptQueue {
     uint32_t state = random_state::state;
     pendingSerial_ = nextSerial_;
     nextSerial_ += CHUNK;
-    const int32_t width = maze_.width;
-    if (drawX_.wide() || drawY_.wide()) {
-      for (size_t i = 0; i < CHUNK; ++i) {
-        // Two statements: x must be drawn before y.
-        pending_.x[i] = drawX_.next(state);
-        pending_.y[i] = drawY_.next(state);
-        pending_.position[i] = pending_.y[i] * width + pending_.x[i];
-      }
-    } else {
-      state = lanes_.draw(state, pending_.x, pending_.y, pending_.position,
-                          static_cast<int>(CHUNK) / LaneDraw::LANES);
-    }
+    draws_.draw(state, CHUNK, pending_.x, pending_.y, pending_.position);
     for (const int32_t position : pending_.position) {
       settled_.prefetch(static_cast<size_t>(position));
     }
     random_state::state = state;
   }
 
-  // Works out the two zones an attempt will look up and asks for their registry entries, with
-  // the open sides of a pillar: for a row or column wall its two passages (left and right, or
-  // above and below), for a pillar the two passages above it, which stand for its upper side
-  // and, when it opens across, for its left and right sides. All by arithmetic on the kind: whether
-  // an attempt is at a pillar is as good as random, and an extra request costs less than a
-  // mispredicted branch. Every interior position's neighbours have valid zone numbers.
+  // Works out the two zones an attempt will look up (ZoneGrid::attemptZones) and asks for their
+  // registry entries, with the open sides of the pillar at or beside it. An extra request costs
+  // less than a mispredicted branch on the kind. Every interior position's neighbours have valid
+  // zone numbers.
   void prepareZones(Attempt& a) const {
-    const int32_t x = a.x;
-    const int32_t y = a.y;
-    const size_t sides = pillarSides_.pillarAt(x, y);
+    const size_t sides = pillarSides_.pillarAt(a.x, a.y);
     a.pillar = static_cast<uint32_t>(sides);
     pillarSides_.prefetch(sides);
-    const bool pillar = isPillar(a);
-    const bool rowWall = (x & 1) == 0;
-    a.zoneBefore = zoneGrid_.number(x - rowWall, y - !rowWall - pillar);
-    a.zoneAfter = zoneGrid_.number(x + rowWall, y + !rowWall - pillar);
+    const auto zones = zoneGrid_.attemptZones(a.x, a.y);
+    a.zoneBefore = zones.first;
+    a.zoneAfter = zones.second;
     zoneMap_.prefetch(a.zoneBefore);
     zoneMap_.prefetch(a.zoneAfter);
   }
@@ -217,11 +247,19 @@ class AttemptQueue {
   void prepareParents(const Attempt& a) const {
     const int32_t x = a.x;
     const bool rowWall = (x & 1) == 0;
-    prefetchForRead(&maze_.cells[static_cast<size_t>(a.position)]);
+    // A feed's thread opens the cells.
+    if (feed_ == nullptr) prefetchForRead(&maze_.cells[static_cast<size_t>(a.position)]);
     pillarSides_.prefetch(size_t{a.pillar});
     pillarSides_.prefetch(a.pillar + (rowWall ? pillarSides_.rowStride() : 1));
     zoneMap_.prefetchRoot(zoneMap_[a.zoneBefore]);
     zoneMap_.prefetchRoot(zoneMap_[a.zoneAfter]);
+  }
+
+  // Asks for the entries and ranks of the parents of the parents asked for before: the roots
+  // of the zones, or nearly.
+  void prepareGrandparents(const Attempt& a) const {
+    zoneMap_.prefetchRoot(zoneMap_[zoneMap_[a.zoneBefore]]);
+    zoneMap_.prefetchRoot(zoneMap_[zoneMap_[a.zoneAfter]]);
   }
 
   const Maze& maze_;
@@ -229,10 +267,8 @@ class AttemptQueue {
   const PositionSet& settled_;
   const PillarSides& pillarSides_;
   const ZoneMap& zoneMap_;
-  const CoordinateDraw drawX_;
-  const CoordinateDraw drawY_;
-  // The draws of a maze whose interiors are not wide, in lanes.
-  const LaneDraw lanes_;
+  const ChunkDraw& draws_;
+  DrawFeed* const feed_;
   const uint64_t cycle_;
   const uint64_t valuesPerAttempt_;
   // The generator's state before the first attempt.

@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "generation/attempt_queue.h"
+#include "generation/chunk_draw.h"
 #include "generation/coordinate_draw.h"
+#include "generation/draw_feed.h"
 #include "generation/generation_marks.h"
 #include "generation/parallel_generation.h"
 #include "generation/pillar_sides.h"
@@ -44,15 +46,57 @@ int32_t refuseSize(int32_t width, int32_t height) {
 
 int generationThreads() { return std::max(1, omp_get_max_threads()); }
 
+Evaluation evaluationFor(int32_t width, int32_t height, int threads) {
+  // Below RESERVATIONS_FROM_ZONES zones, starting a team and meeting it three times a round
+  // costs more than it saves. On three threads the engine's reservations and the cache lines
+  // its threads pass to one another cost nearly as much as the threads give, up to
+  // THREE_THREADS_FROM_ZONES zones; on two, as much as they gave or more, depending on which
+  // cores the system gave them. A thread drawing for the other costs only the start of the
+  // second thread and the ring between them.
+  constexpr int64_t RESERVATIONS_FROM_ZONES = int64_t{1} << 16;
+  constexpr int64_t THREE_THREADS_FROM_ZONES = int64_t{1} << 21;
+  constexpr int64_t DRAWS_ASIDE_FROM_ZONES = int64_t{1} << 21;
+  const int64_t zones = int64_t{(width - 1) / 2} * ((height - 1) / 2);
+  if ((threads > 3 && zones >= RESERVATIONS_FROM_ZONES) ||
+      (threads == 3 && zones >= THREE_THREADS_FROM_ZONES)) {
+    return Evaluation::RESERVATIONS;
+  }
+  if (threads >= 2 && zones >= DRAWS_ASIDE_FROM_ZONES) return Evaluation::DRAWS_ASIDE;
+  return Evaluation::ONE_BY_ONE;
+}
+
 // The path of one thread: the attempts one after another, each evaluated as it comes.
 struct Generation::OneByOne {
-  explicit OneByOne(const Maze& maze) : zoneGrid(maze) {}
+  explicit OneByOne(const Maze& maze) : zoneGrid(maze), draws(maze.width, maze.height) {}
 
   const ZoneGrid zoneGrid;
+  const ChunkDraw draws;
   ZoneMap zoneMap;
   GenerationMarks marks;
   std::optional<AttemptQueue> attempts;
+  std::optional<DrawFeed> feed;
+  // Whether the feed's thread is drawing, and holds the settled set.
+  bool drawingAside = false;
   Console* console = nullptr;
+
+  // Settles the position of an attempt evaluated; the feed has settled a row or column wall
+  // when it passed it on.
+  void settle(size_t position, bool atPillar) {
+    if (!drawingAside) {
+      marks.settled.insert(position);
+    } else if (atPillar) {
+      feed->settle(static_cast<int32_t>(position));
+    }
+  }
+
+  // Opens the cell at `position`, or has the feed's thread open it.
+  void open(Maze& maze, size_t position) {
+    if (drawingAside) {
+      feed->open(static_cast<int32_t>(position));
+    } else {
+      maze.cells[position] = CELL_OPEN;
+    }
+  }
 };
 
 Generation::Generation(Maze& maze) : Generation(maze, drawCycle(maze.width, maze.height)) {}
@@ -62,6 +106,10 @@ Generation::Generation(Maze& maze, uint64_t cycle) : maze_(maze), cycle_(cycle) 
 Generation::~Generation() = default;
 
 int32_t Generation::run(Console& console, int threads) {
+  return run(console, threads, evaluationFor(maze_.width, maze_.height, threads));
+}
+
+int32_t Generation::run(Console& console, int threads, Evaluation evaluation) {
   // Refused before anything is laid or obtained; prepareLattice tells the rest apart.
   const int32_t refused = refuseSize(maze_.width, maze_.height);
   if (refused == RESULT_TOO_LARGE) return refused;
@@ -74,10 +122,11 @@ int32_t Generation::run(Console& console, int threads) {
     if (reach == Reach::NEVER) return RESULT_TOO_LARGE;
     if (reach == Reach::NO_MEMORY) return RESULT_NO_MEMORY;
   }
-  return threads > 1 ? runParallel(console, threads) : runOneByOne(console);
+  if (evaluation == Evaluation::RESERVATIONS && threads > 1) return runParallel(console, threads);
+  return runOneByOne(console, evaluation == Evaluation::DRAWS_ASIDE && threads > 1);
 }
 
-int32_t Generation::runOneByOne(Console& console) {
+int32_t Generation::runOneByOne(Console& console, bool drawsAside) {
   oneByOne_ = std::make_unique<OneByOne>(maze_);
   OneByOne& state = *oneByOne_;
   if (!state.zoneMap.reserve(state.zoneGrid.passages())) return RESULT_NO_MEMORY;
@@ -88,15 +137,38 @@ int32_t Generation::runOneByOne(Console& console) {
   numberZones(state.zoneGrid, state.zoneMap);
   zoneCount_ = static_cast<int32_t>(state.zoneMap.size());
   if (zoneCount_ == 1) return RESULT_OK;
-  state.attempts.emplace(maze_, state.zoneGrid, state.marks, state.zoneMap, cycle_);
   state.console = &console;
-  while (zoneCount_ != 1 && !state.attempts->stalled()) maze_.removeRandomWall(*this);
+  if (!drawsAside) {
+    state.attempts.emplace(maze_, state.zoneGrid, state.marks, state.zoneMap, state.draws, cycle_);
+    evaluateOneByOne();
+  } else {
+    // The drawing thread starts from the generator's present state; the attempt queue leaves
+    // the generator where the attempts used up leave it.
+    const uint32_t firstState = random_state::state;
+    state.feed.emplace(state.draws, state.marks.settled, maze_.cells.get());
+#pragma omp parallel num_threads(2)
+    {
+      if (omp_get_thread_num() == 1) {
+        state.feed->produce(firstState);
+      } else {
+        state.drawingAside = omp_get_num_threads() > 1;
+        state.attempts.emplace(maze_, state.zoneGrid, state.marks, state.zoneMap, state.draws,
+                               cycle_, state.drawingAside ? &*state.feed : nullptr);
+        evaluateOneByOne();
+        state.feed->stop();
+      }
+    }
+  }
   // A whole cycle of the draws without a wall opened: the next cycles repeat it on the same
   // maze, so the walls still needed are among the positions the draws never reach.
   stalled_ = state.attempts->stalled();
   if (stalled_) return RESULT_TOO_LARGE;
   state.attempts->rewind();
   return RESULT_OK;
+}
+
+void Generation::evaluateOneByOne() {
+  while (zoneCount_ != 1 && !oneByOne_->attempts->stalled()) maze_.removeRandomWall(*this);
 }
 
 int32_t Generation::runParallel(Console& console, int threads) {
@@ -107,19 +179,8 @@ int32_t Generation::runParallel(Console& console, int threads) {
 }
 
 int32_t Maze::generate(Console& console) {
-  // Below PARALLEL_FROM_ZONES zones, starting the threads and meeting them costs more than
-  // they save. On three threads or fewer the engine's reservations and the cache lines its
-  // threads pass to one another cost nearly as much as the threads give: three threads gain
-  // only from THREE_THREADS_FROM_ZONES zones, and two gained as often as they lost, depending on
-  // which cores the system gave them, so they keep the one-thread path.
-  constexpr int64_t PARALLEL_FROM_ZONES = int64_t{1} << 16;
-  constexpr int64_t THREE_THREADS_FROM_ZONES = int64_t{1} << 21;
-  const int64_t zones = int64_t{(width - 1) / 2} * ((height - 1) / 2);
-  const int threads = generationThreads();
-  const bool parallel = (threads > 3 && zones >= PARALLEL_FROM_ZONES) ||
-                        (threads == 3 && zones >= THREE_THREADS_FROM_ZONES);
   Generation generation(*this);
-  return generation.run(console, parallel ? threads : 1);
+  return generation.run(console, generationThreads());
 }
 
 // An attempt opens a wall when two of its neighbours are open and in different zones, and the
@@ -155,7 +216,7 @@ void Maze::removeRandomWall(Generation& generation) {
     // Two open sides of a pillar that meet at a corner, or three or four: all in one zone, for
     // good.
     if ((unsigned{atPillar} & unsigned{pillar == PillarCase::SETTLED}) != 0) {
-      marks.settled.insert(position);
+      state.settle(position, true);
       continue;
     }
     const auto pillarZones = zoneGrid.pillarZones(x, y, pillar == PillarCase::ACROSS);
@@ -163,12 +224,12 @@ void Maze::removeRandomWall(Generation& generation) {
     const int32_t zoneJ = atPillar ? pillarZones.second : attempt->zoneAfter;
     const int32_t rootI = findZoneRoot(zoneI, zoneMap);
     const int32_t rootJ = findZoneRoot(zoneJ, zoneMap);
-    marks.settled.insert(position);
+    state.settle(position, atPillar);
     if (rootI == rootJ) continue;
 
     attempts.noteOpening(*attempt);
     state.console->progress(zoneCount);
-    cells[position] = CELL_OPEN;
+    state.open(*this, position);
     zoneMap.join(rootI, rootJ);
     --zoneCount;
     if (atPillar) return;

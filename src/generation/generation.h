@@ -7,10 +7,11 @@
 // grid holds CELL_OPEN and CELL_WALL only, forming a perfect maze, and the generator is left
 // where the attempts made one after another would have left it.
 //
-// The maze is decided by the attempts taken in draw order, one after another. On several
-// threads the attempts are evaluated many at a time, each committing exactly as it would have
-// in draw order (generation/parallel_generation.h), so the maze, the progress lines and the
-// generator's final state are the same on any number of threads.
+// The maze is decided by the attempts taken in draw order, one after another. On two threads
+// one thread draws them while the other evaluates them in that order; on more the attempts are
+// evaluated many at a time, each committing exactly as it would have in draw order
+// (generation/parallel_generation.h). So the maze, the progress lines and the generator's final
+// state are the same on any number of threads.
 
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,21 @@ bool settlePassages(const Maze& maze, PositionSet& settled);
 // the process, or what OMP_NUM_THREADS says.
 int generationThreads();
 
+// How a generation evaluates its attempts. The maze is the same whichever it is.
+enum class Evaluation : uint8_t {
+  // One after another on the calling thread, which draws them too.
+  ONE_BY_ONE,
+  // One after another on the calling thread, drawn and tested against the settled set on a
+  // second thread (generation/draw_feed.h).
+  DRAWS_ASIDE,
+  // Many at a time on every thread given (generation/parallel_generation.h).
+  RESERVATIONS,
+};
+
+// The evaluation that is fastest, on this kind of machine, for a grid `width` positions wide
+// and `height` high on `threads` threads.
+Evaluation evaluationFor(int32_t width, int32_t height, int threads);
+
 // One generation of one maze, from the lattice to a single zone: the run, the tests and the
 // benchmarks all generate through it. It draws from the program's generator, which nothing
 // else may draw from while it runs. It keeps a reference to the maze and must not outlive it;
@@ -64,11 +80,14 @@ class Generation {
 
   // Lays the lattice and opens randomly drawn walls between different zones until all
   // passages form one zone, writing the progress line to `console` before each wall opened
-  // (N, N - 1, ..., 2), on `threads` threads. RESULT_OK, or the failure of prepareLattice, or
+  // (N, N - 1, ..., 2), on `threads` threads with the evaluation evaluationFor chooses, or
+  // with `evaluation` (RESERVATIONS with one thread, or DRAWS_ASIDE when the system gives only
+  // one, are taken one after another). RESULT_OK, or the failure of prepareLattice, or
   // RESULT_NO_MEMORY when the working storage cannot be had, or RESULT_TOO_LARGE when the
   // draws cannot reach every position (refused at once) or have come round without a wall
   // opened (after the progress lines of the walls opened). Called once.
   int32_t run(Console& console, int threads);
+  int32_t run(Console& console, int threads, Evaluation evaluation);
 
   // After run: the zones left (1 once the maze is complete), and whether the draws came round
   // without a wall opened.
@@ -79,7 +98,8 @@ class Generation {
   friend class Maze;
   struct OneByOne;
 
-  int32_t runOneByOne(Console& console);
+  int32_t runOneByOne(Console& console, bool drawsAside);
+  void evaluateOneByOne();
   int32_t runParallel(Console& console, int threads);
 
   Maze& maze_;

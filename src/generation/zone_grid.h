@@ -37,6 +37,17 @@ class ZoneGrid {
   // negative, so halving them is a shift.
   int32_t number(int32_t x, int32_t y) const { return (x >> 1) * rows_ + (y >> 1); }
 
+  // The zones an attempt at the interior position (x, y), other than a passage, looks up: for a
+  // row or column wall its two passages (left and right, or above and below), for a pillar the
+  // two passages above it, which stand for its upper side and, when it opens across, for its
+  // left and right sides. By arithmetic on the kind, with no branch: whether an attempt is at a
+  // pillar is as good as random.
+  std::pair<int32_t, int32_t> attemptZones(int32_t x, int32_t y) const {
+    const bool pillar = ((x | y) & 1) == 0;
+    const bool rowWall = (x & 1) == 0;
+    return {number(x - rowWall, y - !rowWall - pillar), number(x + rowWall, y + !rowWall - pillar)};
+  }
+
   // The zones of the two passages that the pillar at (x, y) joins when it opens: the one above
   // and left of it, and the one above and right when it opens across (between its left and
   // right sides) or below and left when it opens along (between its upper and lower sides).

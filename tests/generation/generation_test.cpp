@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <set>
 #include <string>
@@ -46,16 +47,41 @@ struct Generated {
   bool stalled;
 };
 
-// On `threads` threads; 0 for the program's own count. `cycle`: after how many attempts the
-// draws are taken to come round, 0 for the size's own cycle.
-Generated generate(int32_t width, int32_t height, uint32_t seed, int threads = 0,
-                   uint64_t cycle = 0) {
+// One way of generating: an evaluation and the threads it is given.
+struct Way {
+  Evaluation evaluation;
+  int threads;
+
+  std::string name() const {
+    constexpr const char* NAMES[] = {"one by one", "draws aside", "reservations"};
+    return std::string(NAMES[static_cast<int>(evaluation)]) + " on " + std::to_string(threads) +
+           " threads";
+  }
+};
+
+// Every way the tests that compare mazes run: the attempts one after another, drawn on a thread
+// of their own, and many at a time on several thread counts.
+std::vector<Way> ways() {
+  std::vector<Way> all = {{Evaluation::ONE_BY_ONE, 1},
+                          {Evaluation::DRAWS_ASIDE, 2},
+                          {Evaluation::RESERVATIONS, 2},
+                          {Evaluation::RESERVATIONS, 3},
+                          {Evaluation::RESERVATIONS, 8}};
+  if (generationThreads() > 8) all.push_back({Evaluation::RESERVATIONS, generationThreads()});
+  return all;
+}
+
+// As `way` says, or as the program does (on every thread, as evaluationFor chooses) when it is
+// not given. `cycle`: after how many attempts the draws are taken to come round, 0 for the
+// size's own cycle.
+Generated generate(int32_t width, int32_t height, uint32_t seed,
+                   std::optional<Way> way = std::nullopt, uint64_t cycle = 0) {
   seedRandom(seed);
   CapturedConsole captured;
   auto maze = std::make_unique<Maze>(width, height);
   Generation generation(*maze, cycle != 0 ? cycle : drawCycle(width, height));
-  const int32_t result =
-      generation.run(captured.console(), threads != 0 ? threads : generationThreads());
+  const int32_t result = way ? generation.run(captured.console(), way->threads, way->evaluation)
+                             : generation.run(captured.console(), generationThreads());
   return {std::move(maze), result, captured.text(), generation.zoneCount(), generation.stalled()};
 }
 
@@ -121,15 +147,16 @@ TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
 TEST(GenerationTest, StopsOnceTheDrawsComeRoundWithoutAnOpening) {
   for (uint32_t seed = 0; seed < 10; ++seed) {
     std::string firstOutput;
-    for (const int threads : {1, 2, 8}) {
-      const Generated g = generate(101, 3, seed, threads, 1);
+    for (const Way way : {Way{Evaluation::ONE_BY_ONE, 1}, Way{Evaluation::DRAWS_ASIDE, 2},
+                          Way{Evaluation::RESERVATIONS, 2}, Way{Evaluation::RESERVATIONS, 8}}) {
+      const Generated g = generate(101, 3, seed, way, 1);
       EXPECT_EQ(g.result, RESULT_TOO_LARGE);
       EXPECT_TRUE(g.stalled) << seed;
       EXPECT_GT(g.zoneCount, 1);
       EXPECT_EQ(g.output, progressLines(50, g.zoneCount + 1));
-      // The same walls opened before the stop on every thread count.
-      if (threads == 1) firstOutput = g.output;
-      EXPECT_EQ(g.output, firstOutput) << seed << " on " << threads;
+      // The same walls opened before the stop every way.
+      if (way.threads == 1) firstOutput = g.output;
+      EXPECT_EQ(g.output, firstOutput) << seed << ", " << way.name();
     }
   }
 }
@@ -140,8 +167,9 @@ TEST(GenerationTest, RefusesAtOnceASizeThatCanNeverComplete) {
   constexpr int32_t WIDTH = 32771;
   constexpr int32_t HEIGHT = 2051;
   ASSERT_TRUE(reachCheckRuns(WIDTH, HEIGHT));
-  for (const int threads : {1, 3}) {
-    const Generated g = generate(WIDTH, HEIGHT, 7, threads, 1000);
+  for (const Way way : {Way{Evaluation::ONE_BY_ONE, 1}, Way{Evaluation::DRAWS_ASIDE, 2},
+                        Way{Evaluation::RESERVATIONS, 3}}) {
+    const Generated g = generate(WIDTH, HEIGHT, 7, way, 1000);
     EXPECT_EQ(g.result, RESULT_TOO_LARGE);
     EXPECT_FALSE(g.stalled);
     EXPECT_EQ(g.output, "");
@@ -398,14 +426,6 @@ Reference referenceGenerate(int32_t w, int32_t h, uint32_t seed) {
   return {cells, zoneGrid, output, random_state::state};
 }
 
-// The thread counts every generation test that compares mazes runs with: one thread takes
-// the attempts one after another, more evaluate them many at a time.
-std::vector<int> threadCounts() {
-  std::vector<int> counts = {1, 2, 3, 8};
-  if (generationThreads() > 8) counts.push_back(generationThreads());
-  return counts;
-}
-
 TEST(GenerationTest, MatchesTheStepByStepDefinition) {
   struct Size {
     int32_t width;
@@ -415,10 +435,10 @@ TEST(GenerationTest, MatchesTheStepByStepDefinition) {
                        Size{101, 11}, Size{9, 201}, Size{151, 149}, Size{32771, 3}}) {
     for (const uint32_t seed : {0u, 1u, 12345u, 1767225600u, 4294967295u}) {
       const Reference expected = referenceGenerate(s.width, s.height, seed);
-      for (const int threads : threadCounts()) {
+      for (const Way way : ways()) {
         SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) + " seed " +
-                     std::to_string(seed) + " on " + std::to_string(threads) + " threads");
-        const Generated g = generate(s.width, s.height, seed, threads);
+                     std::to_string(seed) + ", " + way.name());
+        const Generated g = generate(s.width, s.height, seed, way);
         ASSERT_EQ(g.result, RESULT_OK);
         EXPECT_EQ(random_state::state, expected.stateAfter);
         EXPECT_EQ(g.output, expected.output);
@@ -435,11 +455,12 @@ TEST(GenerationTest, MatchesTheStepByStepDefinition) {
   }
 }
 
-// Many attempts evaluated at once give the maze of the attempts one after another: the same
-// cells, progress lines and final generator state, on small sizes where pillars open often
-// and a window holds many attempts at the same few walls, on thin sizes, on interiors whose
-// lanes need the modulo's correction (39 and 59), and where a coordinate takes two values.
-TEST(GenerationTest, EveryThreadCountGivesTheSameMaze) {
+// Attempts drawn on a thread of their own, and many attempts evaluated at once, give the maze of
+// the attempts one after another: the same cells, progress lines and final generator state, on
+// small sizes where pillars open often and a window holds many attempts at the same few walls, on
+// thin sizes, on interiors whose lanes need the modulo's correction (39 and 59), and where a
+// coordinate takes two values.
+TEST(GenerationTest, EveryWayGivesTheSameMaze) {
   struct Case {
     int32_t width;
     int32_t height;
@@ -451,14 +472,14 @@ TEST(GenerationTest, EveryThreadCountGivesTheSameMaze) {
         Case{40001, 3, 2}, Case{3, 40001, 2}, Case{1001, 1001, 1}}) {
     for (uint32_t seed = 0; seed < c.seeds; ++seed) {
       const uint32_t seedUsed = seed * 2654435761u;
-      const Generated one = generate(c.width, c.height, seedUsed, 1);
+      const Generated one = generate(c.width, c.height, seedUsed, Way{Evaluation::ONE_BY_ONE, 1});
       ASSERT_EQ(one.result, RESULT_OK);
       const uint32_t stateAfter = random_state::state;
-      for (const int threads : threadCounts()) {
-        if (threads == 1) continue;
+      for (const Way way : ways()) {
+        if (way.evaluation == Evaluation::ONE_BY_ONE) continue;
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " seed " +
-                     std::to_string(seedUsed) + " on " + std::to_string(threads) + " threads");
-        const Generated many = generate(c.width, c.height, seedUsed, threads);
+                     std::to_string(seedUsed) + ", " + way.name());
+        const Generated many = generate(c.width, c.height, seedUsed, way);
         ASSERT_EQ(many.result, RESULT_OK);
         EXPECT_EQ(random_state::state, stateAfter);
         ASSERT_EQ(many.output, one.output);
