@@ -136,8 +136,7 @@ class AttemptQueue {
   static constexpr size_t LOOKAHEAD = 64;
   // How many attempts before its turn an attempt has its parents asked for.
   static constexpr size_t PARENT_STEP = 24;
-  // And of their grandparents: a zone whose root has since been linked under another is a
-  // quarter of the lookups.
+  // And of their grandparents: a zone's parent is often a root since linked under another.
   static constexpr size_t GRANDPARENT_STEP = 12;
   // Attempts drawn at a time before their settled bits are tested.
   static constexpr size_t CHUNK = 32;

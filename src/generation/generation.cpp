@@ -51,8 +51,9 @@ Evaluation evaluationFor(int32_t width, int32_t height, int threads) {
   // costs more than it saves. On three threads the engine's reservations and the cache lines
   // its threads pass to one another cost nearly as much as the threads give, up to
   // THREE_THREADS_FROM_ZONES zones; on two, as much as they gave or more, depending on which
-  // cores the system gave them. A thread drawing for the other costs only the start of the
-  // second thread and the ring between them.
+  // cores the system gave them. Two threads, one drawing for the other, gain from
+  // DRAWS_ASIDE_FROM_ZONES zones, where the evaluator's data no longer fit the caches and the
+  // cache misses it is spared outweigh the ring between the threads.
   constexpr int64_t RESERVATIONS_FROM_ZONES = int64_t{1} << 16;
   constexpr int64_t THREE_THREADS_FROM_ZONES = int64_t{1} << 21;
   constexpr int64_t DRAWS_ASIDE_FROM_ZONES = int64_t{1} << 21;
