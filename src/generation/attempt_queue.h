@@ -29,7 +29,8 @@ namespace laby {
 // Knowing the attempts ahead lets the queue ask for what they will read long before they run: as an
 // attempt is kept, the registry entries of the two zones it will look up and the open sides of the
 // pillar at or beside it; PARENT_STEP attempts before it runs, the entries of those zones' parents
-// and what an opening there would write. The reads of many attempts are then on their way at once
+// and what an opening there would write; GRANDPARENT_STEP attempts before, the entries of the
+// parents' parents. The reads of many attempts are then on their way at once
 // instead of each waiting for main memory in turn; nothing in the maze or the registry changes by
 // it. What depends on the attempt's kind, which is as good as random, is worked out by arithmetic
 // on the kind where it can be, rather than tested.
