@@ -41,13 +41,13 @@ void DrawFeed::produce(uint32_t state) {
   uint64_t written = 0;
   uint64_t published = 0;
   uint64_t publishedSerial = 0;
-  // Hands over the attempts written so far, and takes in the settlements handed back.
+  // Hands over the attempts written so far, and makes the changes handed back.
   const auto publish = [&] {
     written_.store(written, std::memory_order_release);
     drawnUpTo_.store(serial, std::memory_order_release);
     published = written;
     publishedSerial = serial;
-    insertSettlements();
+    makeChanges();
   };
   drawChunk(chunks[0]);
   for (size_t turn = 0;; ++turn) {
@@ -76,31 +76,31 @@ void DrawFeed::produce(uint32_t state) {
     }
   }
   // Stopped: the last changes were handed back before.
-  insertSettlements();
+  makeChanges();
 }
 
-void DrawFeed::insertSettlements() {
-  const uint64_t handed = settlementsHanded_.load(std::memory_order_acquire);
-  if (handed == settlementsTakenIn_) return;
+void DrawFeed::makeChanges() {
+  const uint64_t handed = changesHanded_.load(std::memory_order_acquire);
+  if (handed == changesTakenIn_) return;
   // Asked for all at once, then made: the positions are as good as random.
-  for (uint64_t k = settlementsTakenIn_; k < handed; ++k) {
-    const int32_t change = settlements_[k % SETTLEMENTS];
+  for (uint64_t k = changesTakenIn_; k < handed; ++k) {
+    const int32_t change = changes_[k % CHANGES];
     if (change >= 0) {
       settled_.prefetchForInsert(static_cast<size_t>(change));
     } else {
       prefetchForWrite(&cells_[static_cast<size_t>(~change)]);
     }
   }
-  for (uint64_t k = settlementsTakenIn_; k < handed; ++k) {
-    const int32_t change = settlements_[k % SETTLEMENTS];
+  for (uint64_t k = changesTakenIn_; k < handed; ++k) {
+    const int32_t change = changes_[k % CHANGES];
     if (change >= 0) {
       settled_.insert(static_cast<size_t>(change));
     } else {
       cells_[static_cast<size_t>(~change)] = CELL_OPEN;
     }
   }
-  settlementsTakenIn_ = handed;
-  settlementsInserted_.store(handed, std::memory_order_release);
+  changesTakenIn_ = handed;
+  changesMade_.store(handed, std::memory_order_release);
 }
 
 bool DrawFeed::awaitRoom(uint64_t written) {
@@ -110,15 +110,15 @@ bool DrawFeed::awaitRoom(uint64_t written) {
       return written + CHUNK <= takenSeen_ + RING || stopped_.load(std::memory_order_relaxed);
     };
     if (room()) return !stopped_.load(std::memory_order_acquire);
-    insertSettlements();
+    makeChanges();
     waitFor([&] {
-      return room() || settlementsHanded_.load(std::memory_order_relaxed) != settlementsTakenIn_;
+      return room() || changesHanded_.load(std::memory_order_relaxed) != changesTakenIn_;
     });
   }
 }
 
 size_t DrawFeed::take(Drawn* into, size_t most) {
-  settlementsHanded_.store(settlementsWritten_, std::memory_order_release);
+  changesHanded_.store(changesWritten_, std::memory_order_release);
   const uint64_t taken = taken_.load(std::memory_order_relaxed);
   if (writtenSeen_ - taken < most) writtenSeen_ = written_.load(std::memory_order_acquire);
   const uint64_t written = writtenSeen_;
@@ -134,11 +134,11 @@ size_t DrawFeed::take(Drawn* into, size_t most) {
   return count;
 }
 
-void DrawFeed::awaitSettlementRoom() {
-  settlementsHanded_.store(settlementsWritten_, std::memory_order_release);
+void DrawFeed::awaitChangeRoom() {
+  changesHanded_.store(changesWritten_, std::memory_order_release);
   const auto room = [&] {
-    settlementsRead_ = settlementsInserted_.load(std::memory_order_acquire);
-    return settlementsWritten_ - settlementsRead_ < SETTLEMENTS;
+    changesMadeSeen_ = changesMade_.load(std::memory_order_acquire);
+    return changesWritten_ - changesMadeSeen_ < CHANGES;
   };
   while (!room()) waitFor(room);
 }

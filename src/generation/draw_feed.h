@@ -14,21 +14,20 @@ namespace laby {
 // their own while another thread evaluates them one after another: two rings, each filled by
 // one of the threads and emptied by the other.
 //
-// The drawing thread (produce) owns the settled set while it runs. It draws the attempts in
-// order, tests each one's settled bit and puts the attempts at unsettled positions in the
-// ring of attempts, with their numbers. A row or column wall passed on it settles at once,
-// as its evaluation will before any later attempt; a pillar the evaluator may pass over
-// unsettled, and it hands back through the ring of changes the pillars it settles (settle),
-// which the drawing thread then inserts in the set. The drawing thread also owns the cells
-// while it runs: the evaluator hands back the positions it opens (open), and the drawing
-// thread opens their cells, every one of them before produce() returns. The evaluator, whose
-// pace is set by its cache misses, thus makes none for the cells. So each bit is tested as it is
-// at the attempt's turn or was at some moment before. Positions only ever become settled: an
-// attempt left out is one that changes nothing at its turn, and one passed on may have been
-// settled since, which its evaluation then finds. What the maze comes to therefore does not
-// depend on how far ahead the drawing is, and the ring holds every attempt that can still
-// matter, in draw order. Neither thread writes a cache line the other
-// reads but for the rings and their counts.
+// The drawing thread (produce) owns the settled set and the cells while it runs. It draws the
+// attempts in order, tests each one's settled bit and puts the attempts at unsettled positions
+// in the ring of attempts, with their numbers. A row or column wall passed on it settles at
+// once, as its evaluation will before any later attempt. A pillar the evaluator may pass over
+// unsettled, so the evaluator hands back through the ring of changes the pillars it settles
+// (settle), and the positions it opens (open); the drawing thread makes those changes, every
+// one of them before produce() returns. So each bit is tested as it is at the attempt's turn or
+// as it was at some moment before. Positions only ever become settled: an attempt left out is
+// one that changes nothing at its turn, and one passed on may have been settled since, which
+// its evaluation then finds. What the maze comes to therefore does not depend on how far ahead
+// the drawing is, and the ring holds every attempt that can still matter, in draw order. The
+// evaluator, whose pace is set by its cache misses, makes none for the settled bits and the
+// cells, and neither thread writes a cache line the other reads but for the rings and their
+// counts.
 //
 // drawnUpTo() counts the attempts drawn and tested: every one before it that was kept is in the
 // ring or has been taken. The drawing goes on until stop(), waiting while the ring is full; the
@@ -36,8 +35,8 @@ namespace laby {
 // giving up its core in turn, so that a core shared with another program holds up the other
 // thread for no longer than the system takes to run it again.
 //
-// The feed keeps references to the draws and to the settled set; it must not outlive them.
-// Exactly one thread calls produce(), and exactly one other thread calls the rest.
+// The feed keeps references to the draws, the settled set and the cells; it must not outlive
+// them. Exactly one thread calls produce(), and exactly one other thread calls the rest.
 class DrawFeed {
  public:
   // An attempt at an unsettled position: its coordinates and its number in draw order, from 0.
@@ -58,7 +57,7 @@ class DrawFeed {
   void produce(uint32_t state);
 
   // Moves up to `most` of the attempts waiting in the ring into `into`, in draw order, and
-  // answers how many; 0 when none is waiting. Hands over the settlements made since the last
+  // answers how many; 0 when none is waiting. Hands over the changes made since the last
   // take.
   size_t take(Drawn* into, size_t most);
 
@@ -78,7 +77,7 @@ class DrawFeed {
   // Ends produce(), at once if it is waiting for room, once it has made the changes handed
   // back.
   void stop() {
-    settlementsHanded_.store(settlementsWritten_, std::memory_order_release);
+    changesHanded_.store(changesWritten_, std::memory_order_release);
     stopped_.store(true, std::memory_order_release);
   }
 
@@ -99,9 +98,9 @@ class DrawFeed {
   // opened), and the drawing thread takes them in each time it hands attempts over or waits:
   // between two such times at most the ring and a chunk are taken, so the changes never wait
   // for room but for a drawing thread that is not running.
-  static constexpr size_t SETTLEMENTS = 4 * RING;
+  static constexpr size_t CHANGES = 4 * RING;
   static_assert((RING & (RING - 1)) == 0 && RING >= 2 * CHUNK);
-  static_assert((SETTLEMENTS & (SETTLEMENTS - 1)) == 0);
+  static_assert((CHANGES & (CHANGES - 1)) == 0);
 
   struct Chunk {
     int32_t xs[CHUNK];
@@ -111,16 +110,16 @@ class DrawFeed {
 
   // On the evaluator: a change for the ring, a position settled or, complemented, opened.
   void handBack(int32_t change) {
-    if (settlementsWritten_ - settlementsRead_ == SETTLEMENTS) awaitSettlementRoom();
-    settlements_[settlementsWritten_++ % SETTLEMENTS] = change;
+    if (changesWritten_ - changesMadeSeen_ == CHANGES) awaitChangeRoom();
+    changes_[changesWritten_++ % CHANGES] = change;
   }
   // On the drawing thread: makes the changes handed back.
-  void insertSettlements();
-  // Waits until the ring has room for a whole chunk, taking in the settlements meanwhile;
+  void makeChanges();
+  // Waits until the ring has room for a whole chunk, making the changes handed back meanwhile;
   // false once stopped.
   bool awaitRoom(uint64_t written);
-  // On the evaluator: hands over its settlements and waits until they are taken in.
-  void awaitSettlementRoom();
+  // On the evaluator: hands over its changes and waits until they are made.
+  void awaitChangeRoom();
 
   const ChunkDraw& draws_;
   PositionSet& settled_;
@@ -128,22 +127,22 @@ class DrawFeed {
   // Written by the drawing thread, and read by the evaluator.
   alignas(64) std::atomic<uint64_t> written_{0};
   std::atomic<uint64_t> drawnUpTo_{0};
-  std::atomic<uint64_t> settlementsInserted_{0};
+  std::atomic<uint64_t> changesMade_{0};
   // Written by the evaluator, and read by the drawing thread.
   alignas(64) std::atomic<uint64_t> taken_{0};
-  std::atomic<uint64_t> settlementsHanded_{0};
+  std::atomic<uint64_t> changesHanded_{0};
   std::atomic<bool> stopped_{false};
   // The evaluator's own: the counts it has written, and the last it read of the drawing
   // thread's, which it reads again only once they seem to have run out (each read of a line the
   // other thread writes waits for the line to come from the other core).
-  alignas(64) uint64_t settlementsWritten_ = 0;
-  uint64_t settlementsRead_ = 0;
+  alignas(64) uint64_t changesWritten_ = 0;
+  uint64_t changesMadeSeen_ = 0;
   uint64_t writtenSeen_ = 0;
   // The drawing thread's own, in the same way.
-  alignas(64) uint64_t settlementsTakenIn_ = 0;
+  alignas(64) uint64_t changesTakenIn_ = 0;
   uint64_t takenSeen_ = 0;
   alignas(64) std::array<Drawn, RING> ring_{};
-  alignas(64) std::array<int32_t, SETTLEMENTS> settlements_{};
+  alignas(64) std::array<int32_t, CHANGES> changes_{};
 };
 
 }  // namespace laby
