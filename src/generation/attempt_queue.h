@@ -197,15 +197,15 @@ class AttemptQueue {
     size_t keptCount = 0;
     for (size_t i = 0; i < CHUNK; ++i) {
       kept[keptCount] = static_cast<uint8_t>(i);
-      keptCount += !settled_.contains(static_cast<size_t>(pending_.position[i]));
+      keptCount += !settled_.contains(static_cast<size_t>(pending_.positions[i]));
     }
     const size_t before = drawn_;
     for (size_t k = 0; k < keptCount; ++k) {
       const size_t i = kept[k];
       Attempt& slot = ring_[(before + k) % RING];
-      slot.x = pending_.x[i];
-      slot.y = pending_.y[i];
-      slot.position = pending_.position[i];
+      slot.x = pending_.xs[i];
+      slot.y = pending_.ys[i];
+      slot.position = pending_.positions[i];
       slot.serial = pendingSerial_ + i;
       prepareZones(slot);
     }
@@ -219,10 +219,7 @@ class AttemptQueue {
     uint32_t state = random_state::state;
     pendingSerial_ = nextSerial_;
     nextSerial_ += CHUNK;
-    draws_.draw(state, CHUNK, pending_.x, pending_.y, pending_.position);
-    for (const int32_t position : pending_.position) {
-      settled_.prefetch(static_cast<size_t>(position));
-    }
+    draws_.drawAsking(state, CHUNK, pending_, settled_);
     random_state::state = state;
   }
 
@@ -283,12 +280,7 @@ class AttemptQueue {
   std::array<Attempt, RING> ring_{};
   // The chunk drawn ahead of the ring, its settled bits not yet tested, and the serial of its
   // first attempt.
-  struct Pending {
-    int32_t x[CHUNK];
-    int32_t y[CHUNK];
-    int32_t position[CHUNK];
-  };
-  Pending pending_{};
+  DrawnChunk<CHUNK> pending_{};
   uint64_t pendingSerial_ = 0;
   bool pendingDrawn_ = false;
 };

@@ -5,8 +5,17 @@
 
 #include "generation/coordinate_draw.h"
 #include "generation/lane_draw.h"
+#include "generation/position_set.h"
 
 namespace laby {
+
+// A chunk of up to N attempts drawn: attempt i at (xs[i], ys[i]), position positions[i].
+template <size_t N>
+struct DrawnChunk {
+  int32_t xs[N];
+  int32_t ys[N];
+  int32_t positions[N];
+};
 
 // The draws of one maze's attempts, a stretch at a time: attempt after attempt, x then y, each
 // coordinate from CoordinateDraw, in LaneDraw's vector lanes where neither interior is wide.
@@ -46,6 +55,17 @@ class ChunkDraw {
       positions[i] = ys[i] * width_ + xs[i];
     }
     return most;
+  }
+
+  // Draws up to `most` attempts, and N at most, into `chunk` in the same way, and asks for
+  // their bits in `settled`, so that they have come in by the time the chunk is tested.
+  template <size_t N>
+  size_t drawAsking(uint32_t& state, uint64_t most, DrawnChunk<N>& chunk,
+                    const PositionSet& settled) const {
+    const size_t drawn =
+        draw(state, static_cast<size_t>(most < N ? most : N), chunk.xs, chunk.ys, chunk.positions);
+    for (size_t i = 0; i < drawn; ++i) settled.prefetch(static_cast<size_t>(chunk.positions[i]));
+    return drawn;
   }
 
  private:

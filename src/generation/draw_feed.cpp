@@ -30,12 +30,9 @@ void waitFor(const Changed& changed) {
 }  // namespace
 
 void DrawFeed::produce(uint32_t state) {
-  Chunk chunks[2];
-  const auto drawChunk = [&](Chunk& chunk) {
-    draws_.draw(state, CHUNK, chunk.xs, chunk.ys, chunk.positions);
-    for (const int32_t position : chunk.positions) {
-      settled_.prefetch(static_cast<size_t>(position));
-    }
+  DrawnChunk<CHUNK> chunks[2];
+  const auto drawChunk = [&](DrawnChunk<CHUNK>& chunk) {
+    draws_.drawAsking(state, CHUNK, chunk, settled_);
   };
   uint64_t serial = 0;
   uint64_t written = 0;
@@ -51,7 +48,7 @@ void DrawFeed::produce(uint32_t state) {
   };
   drawChunk(chunks[0]);
   for (size_t turn = 0;; ++turn) {
-    const Chunk& tested = chunks[turn & 1];
+    const DrawnChunk<CHUNK>& tested = chunks[turn & 1];
     drawChunk(chunks[~turn & 1]);
     if (written + CHUNK > takenSeen_ + RING) {
       publish();

@@ -102,12 +102,6 @@ class DrawFeed {
   static_assert((RING & (RING - 1)) == 0 && RING >= 2 * CHUNK);
   static_assert((CHANGES & (CHANGES - 1)) == 0);
 
-  struct Chunk {
-    int32_t xs[CHUNK];
-    int32_t ys[CHUNK];
-    int32_t positions[CHUNK];
-  };
-
   // On the evaluator: a change for the ring, a position settled or, complemented, opened.
   void handBack(int32_t change) {
     if (changesWritten_ - changesMadeSeen_ == CHANGES) awaitChangeRoom();

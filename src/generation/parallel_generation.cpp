@@ -158,12 +158,7 @@ class Engine {
   void open(const Attempt& a, bool wall);
   void planRound(size_t team);
   void carryPending(const Attempt* window, Attempt* next, size_t block) const;
-  struct DrawChunk {
-    int32_t xs[DRAW_CHUNK];
-    int32_t ys[DRAW_CHUNK];
-    int32_t positions[DRAW_CHUNK];
-  };
-  size_t drawChunk(uint32_t& state, uint64_t most, DrawChunk& chunk) const;
+  using DrawChunk = DrawnChunk<DRAW_CHUNK>;
   void drawPiece(size_t piece);
   void claim(const Drawn* kept, size_t count);
   void placeDraws();
@@ -585,15 +580,6 @@ void Engine::carryPending(const Attempt* window, Attempt* next, size_t block) co
   }
 }
 
-// Draws one chunk of attempts (at most `most`) into `chunk`, asking for their settled bits;
-// answers how many it drew.
-size_t Engine::drawChunk(uint32_t& state, uint64_t most, DrawChunk& chunk) const {
-  const size_t drawn = draws_.draw(state, static_cast<size_t>(std::min<uint64_t>(DRAW_CHUNK, most)),
-                                   chunk.xs, chunk.ys, chunk.positions);
-  for (size_t i = 0; i < drawn; ++i) settled_.prefetch(static_cast<size_t>(chunk.positions[i]));
-  return drawn;
-}
-
 // Each chunk is drawn while the settled bits of the one before it come in, and tested after.
 void Engine::drawPiece(size_t index) {
   DrawPiece& piece = pieces_[index];
@@ -604,12 +590,13 @@ void Engine::drawPiece(size_t index) {
   uint32_t state = advanceRandomState(firstState_, piece.begin * valuesPerAttempt_);
   DrawChunk chunks[2];
   uint64_t time = piece.begin;
-  size_t drawn = drawChunk(state, piece.end - time, chunks[0]);
+  size_t drawn = draws_.drawAsking(state, piece.end - time, chunks[0], settled_);
   size_t count = 0;
   for (size_t current = 0; drawn != 0; current ^= 1) {
     const DrawChunk& chunk = chunks[current];
     const uint64_t nextTime = time + drawn;
-    const size_t nextDrawn = drawChunk(state, piece.end - nextTime, chunks[current ^ 1]);
+    const size_t nextDrawn =
+        draws_.drawAsking(state, piece.end - nextTime, chunks[current ^ 1], settled_);
     if (count + drawn <= pieceRoom_) {
       // Room for the whole chunk: every attempt is written and only the unsettled ones are
       // counted, so that the test takes no branch.
