@@ -10,6 +10,9 @@
 #include <atomic>
 #include <mutex>
 #else
+#include <pthread.h>
+
+#include <atomic>
 #include <csignal>
 
 #include <fcntl.h>
@@ -219,17 +222,30 @@ constexpr size_t GUARDED_PATH_BYTES = 4096;
 constexpr int MAX_LINKS = 40;
 
 // The temporary the signal handlers remove. A handler cannot reach the object, so the path is
-// kept here; it and the dispositions change only while the guarded signals are blocked.
+// kept here; it and the dispositions change only while the guarded signals are blocked on the
+// guarding thread, the one that makes the temporary. The other threads of the program (those
+// that generate and encode) do not block them, so a signal that comes meanwhile may run the
+// handler on one of them: that handler passes it on to the guarding thread, which takes it once
+// what the handler looks at is whole again.
 char guardedPath[GUARDED_PATH_BYTES];
 volatile sig_atomic_t guardTaken = 0;
+std::atomic<pthread_t> guardingThread{};
+static_assert(std::atomic<pthread_t>::is_always_lock_free, "read in a signal handler");
 struct sigaction previousActions[GUARDED_COUNT];
 bool handled[GUARDED_COUNT];
 
 // Removes the temporary, then ends the program as the signal's default action would: the
 // signal is blocked while its handler runs, so the raised one is taken as the handler returns.
-// Only async-signal-safe calls are made here.
+// On a thread other than the guarding one it only passes the signal on. Only async-signal-safe
+// calls are made here.
 void removeGuarded(int signalNumber) {
   const int savedErrno = errno;
+  const pthread_t guarding = guardingThread.load();
+  if (pthread_equal(pthread_self(), guarding) == 0) {
+    pthread_kill(guarding, signalNumber);
+    errno = savedErrno;
+    return;
+  }
   if (guardTaken != 0) unlink(guardedPath);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -246,10 +262,13 @@ sigset_t guardedSignals() {
   return set;
 }
 
-// Called with the signals held. A signal that is ignored keeps being ignored.
+// Called with the signals held, before the temporary is made, so that the handlers are in
+// force from its first moment whichever thread a signal comes to. A signal that is ignored
+// keeps being ignored.
 bool takeGuard(const std::string& path) {
   if (guardTaken != 0 || path.size() >= GUARDED_PATH_BYTES) return false;
   std::memcpy(guardedPath, path.c_str(), path.size() + 1);
+  guardingThread.store(pthread_self());
   guardTaken = 1;
   for (size_t i = 0; i < GUARDED_COUNT; ++i) {
     sigaction(GUARDED_SIGNALS[i], nullptr, &previousActions[i]);
@@ -336,12 +355,14 @@ FileReplacement::FileReplacement(const char* name) {
     int error = 0;
     {
       const BlockedSignals held(guardedSignals());
+      const bool guarded = takeGuard(temporary);
       descriptor_ = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (descriptor_ >= 0) {
         temporary_ = temporary;
-        guarded_ = takeGuard(temporary);
+        guarded_ = guarded;
       } else {
         error = errno;
+        if (guarded) releaseGuard();
       }
     }
     if (descriptor_ >= 0) {
