@@ -30,10 +30,10 @@ namespace laby {
 // attempt is kept, the registry entries of the two zones it will look up and the open sides of the
 // pillar at or beside it; PARENT_STEP attempts before it runs, the entries of those zones' parents
 // and what an opening there would write; GRANDPARENT_STEP attempts before, the entries of the
-// parents' parents. The reads of many attempts are then on their way at once
-// instead of each waiting for main memory in turn; nothing in the maze or the registry changes by
-// it. What depends on the attempt's kind, which is as good as random, is worked out by arithmetic
-// on the kind where it can be, rather than tested.
+// parents' parents and their ranks, which a join reads. The reads of many attempts are then on
+// their way at once instead of each waiting for main memory in turn; nothing in the maze or the
+// registry changes by it. What depends on the attempt's kind, which is as good as random, is worked
+// out by arithmetic on the kind where it can be, rather than tested.
 //
 // The attempts are numbered. Once a whole cycle of the draws has gone by since the last opening
 // noted, every later cycle would repeat it on the same maze, and next() hands out nothing more.
@@ -155,14 +155,14 @@ class AttemptQueue {
   bool takeFromFeed() {
     while (drawn_ - cursor_ < LOOKAHEAD) {
       DrawFeed::Drawn taken[DrawFeed::CHUNK];
-      size_t count = feed_->take(taken, DrawFeed::CHUNK);
+      size_t count = feed_->take(taken, DrawFeed::CHUNK, cursor_);
       if (count == 0) {
         // Attempts to hand out: better at once, with less asked for ahead, than after a wait.
         if (drawn_ != cursor_) return true;
         // Read before a take that finds nothing, it tells that every attempt before it that
         // could matter has been handed out.
         const uint64_t usedUp = feed_->drawnUpTo();
-        count = feed_->take(taken, DrawFeed::CHUNK);
+        count = feed_->take(taken, DrawFeed::CHUNK, cursor_);
         if (count == 0) {
           if (usedUp > lastOpening_ + cycle_ + 1) stalled_ = true;
           if (stalled_) return false;
@@ -238,9 +238,11 @@ class AttemptQueue {
     zoneMap_.prefetch(a.zoneAfter);
   }
 
-  // Asks for the entries and ranks of the parents of the two zones worked out when the attempt
-  // was drawn, whose own entries were asked for then, and for what opening a row or column
-  // wall would write: its cell and the open sides of the pillars beside it.
+  // Asks for the entries of the parents of the two zones worked out when the attempt was drawn,
+  // whose own entries were asked for then, and for what opening a row or column wall would
+  // write: its cell and the open sides of the pillars beside it. The ranks, which only a join
+  // reads, are asked for with the grandparents: a zone's parent is most often its root, and so
+  // its own parent, and the attempts that join nothing then ask for no rank this early.
   void prepareParents(const Attempt& a) const {
     const int32_t x = a.x;
     const bool rowWall = (x & 1) == 0;
@@ -248,8 +250,8 @@ class AttemptQueue {
     if (feed_ == nullptr) prefetchForRead(&maze_.cells[static_cast<size_t>(a.position)]);
     pillarSides_.prefetch(size_t{a.pillar});
     pillarSides_.prefetch(a.pillar + (rowWall ? pillarSides_.rowStride() : 1));
-    zoneMap_.prefetchRoot(zoneMap_[a.zoneBefore]);
-    zoneMap_.prefetchRoot(zoneMap_[a.zoneAfter]);
+    zoneMap_.prefetch(zoneMap_[a.zoneBefore]);
+    zoneMap_.prefetch(zoneMap_[a.zoneAfter]);
   }
 
   // Asks for the entries and ranks of the parents of the parents asked for before: the roots

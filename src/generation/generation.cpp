@@ -52,11 +52,12 @@ Evaluation evaluationFor(int32_t width, int32_t height, int threads) {
   // its threads pass to one another cost nearly as much as the threads give, up to
   // THREE_THREADS_FROM_ZONES zones; on two, as much as they gave or more, depending on which
   // cores the system gave them. Two threads, one drawing for the other, gain from
-  // DRAWS_ASIDE_FROM_ZONES zones, where the evaluator's data no longer fit the caches and the
-  // cache misses it is spared outweigh the ring between the threads.
+  // DRAWS_ASIDE_FROM_ZONES zones (about 1449 x 1449), where the evaluator's data no longer fit
+  // the caches and the cache misses it is spared outweigh the ring between the threads; below
+  // the engine's reach, so do three.
   constexpr int64_t RESERVATIONS_FROM_ZONES = int64_t{1} << 16;
   constexpr int64_t THREE_THREADS_FROM_ZONES = int64_t{1} << 21;
-  constexpr int64_t DRAWS_ASIDE_FROM_ZONES = int64_t{1} << 21;
+  constexpr int64_t DRAWS_ASIDE_FROM_ZONES = int64_t{1} << 19;
   const int64_t zones = int64_t{(width - 1) / 2} * ((height - 1) / 2);
   if ((threads > 3 && zones >= RESERVATIONS_FROM_ZONES) ||
       (threads == 3 && zones >= THREE_THREADS_FROM_ZONES)) {
@@ -90,11 +91,13 @@ struct Generation::OneByOne {
     }
   }
 
-  // Opens the cell at `position`, or has the feed's thread open it.
-  void open(Maze& maze, size_t position) {
+  // Writes the progress line of an opening, `zones` zones before it, and opens the cell at
+  // `position`, or has the feed's thread do both.
+  void open(Maze& maze, size_t position, int32_t zones) {
     if (drawingAside) {
       feed->open(static_cast<int32_t>(position));
     } else {
+      console->progress(zones);
       maze.cells[position] = CELL_OPEN;
     }
   }
@@ -146,7 +149,8 @@ int32_t Generation::runOneByOne(Console& console, bool drawsAside) {
     // The drawing thread starts from the generator's present state; the attempt queue leaves
     // the generator where the attempts used up leave it.
     const uint32_t firstState = random_state::state;
-    state.feed.emplace(state.draws, state.marks.settled, maze_.cells.get());
+    state.feed.emplace(state.draws, state.marks.settled, maze_.cells.get(), console, zoneCount_);
+    if (!state.feed->reserve(maze_.width, maze_.height)) return RESULT_NO_MEMORY;
 #pragma omp parallel num_threads(2)
     {
       if (omp_get_thread_num() == 1) {
@@ -229,8 +233,7 @@ void Maze::removeRandomWall(Generation& generation) {
     if (rootI == rootJ) continue;
 
     attempts.noteOpening(*attempt);
-    state.console->progress(zoneCount);
-    state.open(*this, position);
+    state.open(*this, position, zoneCount);
     zoneMap.join(rootI, rootJ);
     --zoneCount;
     if (atPillar) return;
