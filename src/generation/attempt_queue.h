@@ -141,9 +141,12 @@ class AttemptQueue {
   static constexpr size_t GRANDPARENT_STEP = 12;
   // Attempts drawn at a time before their settled bits are tested.
   static constexpr size_t CHUNK = 32;
+  // Attempts taken from a feed at a time: a few at a time keeps the look-ahead nearly full, so
+  // that every attempt's zones are asked for well before its parents are.
+  static constexpr size_t FEED_TAKE = 16;
   // Room for the look-ahead, a chunk's overshoot and the attempt handed out last.
   static constexpr size_t RING = 256;
-  static_assert(LOOKAHEAD + CHUNK + 1 <= RING && PARENT_STEP < LOOKAHEAD &&
+  static_assert(LOOKAHEAD + CHUNK + 1 <= RING && FEED_TAKE <= CHUNK && PARENT_STEP < LOOKAHEAD &&
                 GRANDPARENT_STEP < PARENT_STEP);
   static_assert(CHUNK % LaneDraw::LANES == 0);
 
@@ -154,15 +157,15 @@ class AttemptQueue {
   // waits and a whole cycle has been drawn since the last opening.
   bool takeFromFeed() {
     while (drawn_ - cursor_ < LOOKAHEAD) {
-      DrawFeed::Drawn taken[DrawFeed::CHUNK];
-      size_t count = feed_->take(taken, DrawFeed::CHUNK, cursor_);
+      DrawFeed::Drawn taken[FEED_TAKE];
+      size_t count = feed_->take(taken, FEED_TAKE, cursor_);
       if (count == 0) {
         // Attempts to hand out: better at once, with less asked for ahead, than after a wait.
         if (drawn_ != cursor_) return true;
         // Read before a take that finds nothing, it tells that every attempt before it that
         // could matter has been handed out.
         const uint64_t usedUp = feed_->drawnUpTo();
-        count = feed_->take(taken, DrawFeed::CHUNK, cursor_);
+        count = feed_->take(taken, FEED_TAKE, cursor_);
         if (count == 0) {
           if (usedUp > lastOpening_ + cycle_ + 1) stalled_ = true;
           if (stalled_) return false;
