@@ -88,12 +88,15 @@ void DrawFeed::produce(uint32_t state) {
                              inFlight(position + width);
       uint16_t& count = inFlight_[position % IN_FLIGHT];
       count = static_cast<uint16_t>(count + unsigned{!pillar});
+      // A row or column wall passed on is settled: its evaluation settles it, before any
+      // later attempt.
+      settled_.insertIf(position, !pillar);
       written += unsigned{!pillar} | unsigned{sides >= 2};
     }
     placed = tested - (turn < STAGES - 1 ? tested : (STAGES - 1) * CHUNK);
     // Every attempt is written to the next free place, and only one at an unsettled position
-    // moves on from it: whether a position is settled is as good as random. A row or column
-    // wall passed on is settled at once: its evaluation settles it, before any later attempt.
+    // moves on from it: whether a position is settled is as good as random. The bits are only
+    // read here, so that the lines of the attempts left out, most of them, stay clean.
     stagedCount = 0;
     for (size_t i = 0; i < CHUNK; ++i) {
       const int32_t x = chunk.xs[i];
@@ -102,7 +105,6 @@ void DrawFeed::produce(uint32_t state) {
       stage[stagedCount] = Drawn{x, y, tested + i};
       const bool kept = !settled_.contains(position);
       stagedCount += kept;
-      settled_.insertIf(position, (unsigned{kept} & static_cast<unsigned>(x | y)) != 0);
     }
     tested += CHUNK;
     for (size_t k = 0; k < stagedCount; ++k) {

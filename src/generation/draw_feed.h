@@ -23,12 +23,13 @@ class Console;
 // change something in the ring of attempts, with their numbers:
 // - An attempt at a settled position is left out: positions only become settled, so a bit
 //   read before the attempt's turn tells what it would tell then, or that the position is not
-//   settled yet. A row or column wall passed on is settled at once, as its evaluation will
-//   before any later attempt. A pillar the evaluator may pass over unsettled, so the evaluator
-//   hands back through the ring of changes the pillars it settles (settle), and the positions
-//   it opens (open); the drawing thread makes those changes, every one of them before
-//   produce() returns, and writes the progress line of each opening, in the order of the
-//   openings.
+//   settled yet. A row or column wall passed on is settled as it goes into the ring, as its
+//   evaluation will before any later attempt (drawn again before that, it is passed on again,
+//   and its evaluation finds that it changes nothing). A pillar the evaluator may pass over
+//   unsettled, so the evaluator hands back through the ring of changes the pillars it settles
+//   (settle), and the positions it opens (open); the drawing thread makes those changes, every one
+//   of them before produce() returns, and writes the progress line of each opening, in the order of
+//   the openings.
 // - A pillar is left out when fewer than two of its sides may be open at its turn. A wall opens
 //   only at an attempt passed on; from then until its evaluation is over the wall counts as in
 //   flight, and once its opening is handed back, as open. The pillar is looked at once every
