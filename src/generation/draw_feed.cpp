@@ -93,7 +93,8 @@ void DrawFeed::produce(uint32_t state) {
       settled_.insertIf(position, !pillar);
       written += unsigned{!pillar} | unsigned{sides >= 2};
     }
-    placed = tested - (turn < STAGES - 1 ? tested : (STAGES - 1) * CHUNK);
+    // Those of the stages still waiting are not in the ring yet.
+    placed = turn + 1 < STAGES ? 0 : tested - (STAGES - 1) * CHUNK;
     // Every attempt is written to the next free place, and only one at an unsettled position
     // moves on from it: whether a position is settled is as good as random. The bits are only
     // read here, so that the lines of the attempts left out, most of them, stay clean.
