@@ -91,8 +91,9 @@ class DrawFeed {
   // time produce() returns.
   void open(int32_t position) { handBack(~position); }
 
-  // The number of attempts drawn and tested so far. Read before a take() that finds nothing,
-  // it tells that every attempt before it that could matter has been taken.
+  // The number of attempts drawn and tested whose kept ones are all in the ring or taken. Read
+  // before a take() that finds nothing, it tells that every attempt before it that could
+  // matter has been taken.
   uint64_t drawnUpTo() const { return drawnUpTo_.load(std::memory_order_acquire); }
 
   // Waits a little for the drawing thread to put attempts in the ring.
@@ -105,6 +106,7 @@ class DrawFeed {
     stopped_.store(true, std::memory_order_release);
   }
 
+ private:
   // Attempts drawn at a time before their settled bits are tested: they are asked for while
   // the chunk before is tested.
   static constexpr size_t CHUNK = 32;
@@ -113,8 +115,6 @@ class DrawFeed {
   // would pass from core to core for every attempt.
   static constexpr uint64_t PUBLISH = 256;
   static constexpr uint64_t PUBLISH_DRAWS = 4096;
-
- private:
   // Room for the attempts kept ahead: enough that the evaluator, whose pace varies with the
   // attempts, rarely finds the ring empty while the drawing is ahead.
   static constexpr size_t RING = 4096;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "generation/chunk_draw.h"
-#include "generation/coordinate_draw.h"
 #include "generation/generation.h"
 #include "generation/lane_draw.h"
 #include "generation/pillar_sides.h"
