@@ -87,8 +87,9 @@ int32_t writeBitmap(const char* name, const Maze& maze, const uint8_t* palette) 
   if (maze.width == 0 || maze.height == 0) return SAVE_EMPTY;
   if (!maze.cells || maze.width < 0 || maze.height < 0) return failed(EINVAL);
 
-  // The sizes are worked out in 64 bits: the largest grids give files of almost 4 GiB, whose
-  // sizes still fit the 32-bit fields.
+  // The sizes are worked out in 64 bits: a grid of 2^31 - 1 positions three wide, whose rows
+  // of three pixels take four bytes each, gives a file of at most 2.67 GiB, whose sizes still
+  // fit the 32-bit fields.
   const PixelRows<BITS_PER_PIXEL> rows(maze);
   const auto imageBytes = static_cast<uint32_t>(rows.imageBytes());
 

@@ -9,7 +9,9 @@ namespace laby {
 // every platform. Values run from 0 to RANDOM_MAX.
 //
 // The state is global, like the C runtime's: the run seeds it once and generation
-// draws from it. Drawing is inline because generation draws tens of millions of times.
+// draws from it. drawRandom is rand itself, one value at a time; generation steps the same
+// state through nextRandomState and randomJump, many values at a time, and leaves it where
+// that many calls of drawRandom would have.
 
 constexpr int32_t RANDOM_MAX = 32767;
 
