@@ -57,7 +57,7 @@ TEST(RunTest, CompleteRunSavesBothPicturesAndPauses) {
   EXPECT_EQ(std::filesystem::file_size("sol.bmp"), 118u + 5 * 4);
 }
 
-TEST(RunTest, RefusedSizesEndAfterGeneration) {
+TEST(RunTest, RefusedSizesEndAtTheirMessageWithNoFileNorPause) {
   struct Case {
     const char* answers;
     const char* message;

@@ -13,24 +13,31 @@ namespace {
 
 using testing::readStream;
 
-TEST(ConsoleTest, ProgressLinesHavePrintfBytes) {
-  // Counting down across every change of the number of digits, and jumps in between.
-  std::string expected;
+std::string progressLine(int32_t zones) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Zones : %d       \r", zones);
+  return text;
+}
+
+// A file gets every progress line with the bytes printf gives it, between the messages around
+// them: counting down across every change of the number of digits, and jumps in between.
+TEST(ConsoleTest, FileGetsEveryProgressLineWithPrintfBytes) {
   testing::Stream stream(std::tmpfile(), &std::fclose);
+  std::string expected = "Generation...\n";
   {
     Console console(stream.get(), false);
+    console.message("Generation...\n");
     auto line = [&](int32_t zones) {
       console.progress(zones);
-      char text[64];
-      std::snprintf(text, sizeof text, "Zones : %d       \r", zones);
-      expected += text;
+      expected += progressLine(zones);
     };
     for (int32_t zones = 100001; zones >= 2; --zones) line(zones);
     for (const int32_t zones : {INT32_MAX, INT32_MAX - 1, 10, 9, 0, -1, -10, -11, 7, 6}) {
       line(zones);
     }
+    console.message("Ok...\n");
   }
-  EXPECT_EQ(readStream(stream.get()), expected);
+  EXPECT_EQ(readStream(stream.get()), expected + "Ok...\n");
 }
 
 TEST(ConsoleTest, MessagesKeepTheirOrderAndBytes) {
@@ -46,12 +53,6 @@ TEST(ConsoleTest, MessagesKeepTheirOrderAndBytes) {
   console.message("Ok...\n");
   EXPECT_EQ(readStream(stream.get()), "Generation...\nZones : 3       \rZones : 2       \rOk...\n");
   EXPECT_FALSE(console.failed());
-}
-
-std::string progressLine(int32_t zones) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Zones : %d       \r", zones);
-  return text;
 }
 
 // What a terminal shows for the bytes written to it: a carriage return goes back to the start
@@ -223,21 +224,6 @@ TEST(ConsoleTest, TerminalShowsEachLineWithinTheIntervalHoweverSlowlyLinesCome) 
     clock->advance(milliseconds{500});
     EXPECT_EQ(readStream(stream.get()), after);
   }
-}
-
-TEST(ConsoleTest, FileGetsEveryProgressLine) {
-  testing::Stream stream(std::tmpfile(), &std::fclose);
-  std::string expected = "Generation...\n";
-  {
-    Console console(stream.get(), false);
-    console.message("Generation...\n");
-    for (int32_t zones = 5000; zones >= 2; --zones) {
-      console.progress(zones);
-      expected += progressLine(zones);
-    }
-    console.message("Ok...\n");
-  }
-  EXPECT_EQ(readStream(stream.get()), expected + "Ok...\n");
 }
 
 }  // namespace
