@@ -491,6 +491,42 @@ TEST(GenerationTest, EveryWayGivesTheSameMaze) {
   }
 }
 
+// On a terminal the console's own thread writes the progress lines out while generation writes
+// them, from the drawing thread too when the attempts are drawn aside: every way still gives
+// the maze of the attempts one after another, and the terminal gets some of its progress lines,
+// in their order, ending with the last.
+TEST(GenerationTest, EveryWayOnATerminalGivesTheSameMazeAndLines) {
+  constexpr int32_t WIDTH = 301;
+  constexpr int32_t HEIGHT = 299;
+  constexpr uint32_t SEED = 12345;
+  const Generated one = generate(WIDTH, HEIGHT, SEED, Way{Evaluation::ONE_BY_ONE, 1});
+  ASSERT_EQ(one.result, RESULT_OK);
+  for (const Way way : ways()) {
+    SCOPED_TRACE(way.name());
+    seedRandom(SEED);
+    CapturedConsole terminal(true);
+    Maze maze(WIDTH, HEIGHT);
+    Generation generation(maze);
+    ASSERT_EQ(generation.run(terminal.console(), way.threads, way.evaluation), RESULT_OK);
+    const std::string shown = terminal.text();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.ends_with(progressLines(2, 2)));
+    // Each line shown is the next of the lines a file gets, or one after it.
+    size_t from = 0;
+    for (size_t start = 0; start < shown.size();) {
+      const size_t end = shown.find('\r', start);
+      ASSERT_NE(end, std::string::npos);
+      const std::string line = shown.substr(start, end + 1 - start);
+      from = one.output.find(line, from);
+      ASSERT_NE(from, std::string::npos) << "not among the lines, or out of order: " << line;
+      from += line.size();
+      start = end + 1;
+    }
+    EXPECT_TRUE(std::equal(one.maze->cells.get(), one.maze->cells.get() + WIDTH * HEIGHT,
+                           maze.cells.get()));
+  }
+}
+
 TEST(GenerationTest, MazesWiderThanOneDrawComplete) {
   for (const int32_t width : {32769, 32771, 40001}) {
     const Generated wide = generate(width, 3, 7);
