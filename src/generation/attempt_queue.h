@@ -41,9 +41,10 @@ namespace laby {
 // The queue draws the attempts itself, or takes them from a DrawFeed that draws them on another
 // thread and tests them there against the settled bits of a moment earlier.
 //
-// rewind() puts the generator back where the attempts handed out so far left it, as if nothing had
-// been drawn ahead. The queue draws from the program's generator, which nothing else may draw from
-// while the queue is in use, and keeps references to the maze, the zone grid, the settled set, the
+// Drawing ahead moves the program's generator past the attempts handed out; where the attempts
+// one after another would have left it follows from the last opening noted (lastOpening). The
+// queue draws from the program's generator, which nothing else may draw from while the queue is
+// in use, and keeps references to the maze, the zone grid, the settled set, the
 // open pillar sides and the registry; it must not outlive them.
 class AttemptQueue {
  public:
@@ -75,9 +76,7 @@ class AttemptQueue {
         zoneMap_(zoneMap),
         draws_(draws),
         feed_(feed),
-        cycle_(cycle),
-        valuesPerAttempt_(draws.valuesPerAttempt()),
-        firstState_(random_state::state) {}
+        cycle_(cycle) {}
 
   AttemptQueue(const AttemptQueue&) = delete;
   AttemptQueue& operator=(const AttemptQueue&) = delete;
@@ -123,14 +122,9 @@ class AttemptQueue {
   // later cycle are the same on the same maze, so no wall will ever open again.
   bool stalled() const { return stalled_; }
 
-  // Leaves the generator in the state the attempts handed out so far left it in: where the
-  // state the queue started from goes after their values, worked out by jumping ahead.
-  // The last attempt passed over or handed out is still in the ring: the ring holds more than
-  // the look-ahead and a chunk.
-  void rewind() const {
-    const uint64_t usedUp = cursor_ == 0 ? 0 : ring_[(cursor_ - 1) % RING].serial + 1;
-    seedRandom(advanceRandomState(firstState_, usedUp * valuesPerAttempt_));
-  }
+  // The number of the last attempt noted as opening a wall; 0 when none was, the start
+  // counting as an opening.
+  uint64_t lastOpening() const { return lastOpening_; }
 
  private:
   // Attempts at unsettled positions kept drawn ahead of the one handed out.
@@ -272,9 +266,6 @@ class AttemptQueue {
   const ChunkDraw& draws_;
   DrawFeed* const feed_;
   const uint64_t cycle_;
-  const uint64_t valuesPerAttempt_;
-  // The generator's state before the first attempt.
-  const uint32_t firstState_;
   uint64_t nextSerial_ = 0;
   // The serial of the last attempt that opened a wall; the start counts as one.
   uint64_t lastOpening_ = 0;

@@ -119,6 +119,9 @@ int32_t Generation::run(Console& console, int threads, Evaluation evaluation) {
   if (refused == RESULT_TOO_LARGE) return refused;
   const int32_t lattice = maze_.prepareLattice();
   if (lattice != RESULT_OK) return lattice;
+  // A single zone needs no attempt, and leaves the generator as it is.
+  zoneCount_ = ZoneGrid(maze_).passages();
+  if (zoneCount_ == 1) return RESULT_OK;
   // A size whose draws may leave positions out is scanned first: one that can never complete
   // is refused at once instead of after a whole cycle of attempts.
   if (reachCheckRuns(maze_.width, maze_.height)) {
@@ -126,8 +129,27 @@ int32_t Generation::run(Console& console, int threads, Evaluation evaluation) {
     if (reach == Reach::NEVER) return RESULT_TOO_LARGE;
     if (reach == Reach::NO_MEMORY) return RESULT_NO_MEMORY;
   }
-  if (evaluation == Evaluation::RESERVATIONS && threads > 1) return runParallel(console, threads);
-  return runOneByOne(console, evaluation == Evaluation::DRAWS_ASIDE && threads > 1);
+  const uint32_t firstState = random_state::state;
+  const int32_t result =
+      evaluation == Evaluation::RESERVATIONS && threads > 1
+          ? runParallel(console, threads)
+          : runOneByOne(console, evaluation == Evaluation::DRAWS_ASIDE && threads > 1);
+  // Storage refused before the first draw leaves the generator as it was.
+  if (result != RESULT_NO_MEMORY) leaveGenerator(firstState);
+  return result;
+}
+
+// Each path draws ahead of the attempts it evaluates, or from copies of the generator, so none
+// leaves it where the attempts one after another would; it is set here, once, for all of them.
+// The attempts one after another end with the last opening when the maze is complete; when
+// they stall, with the whole cycle of attempts after it, the start counting as an opening. With
+// the size's own cycle that whole cycle brings the generator round to the same state (drawCycle
+// attempts take 2^32 values, or three times that), so only a test's short cycle tells the two
+// apart.
+void Generation::leaveGenerator(uint32_t firstState) const {
+  const uint64_t attempts = lastOpening_ + 1 + (stalled_ ? cycle_ : 0);
+  const uint64_t values = ChunkDraw(maze_.width, maze_.height).valuesPerAttempt();
+  seedRandom(advanceRandomState(firstState, attempts * values));
 }
 
 int32_t Generation::runOneByOne(Console& console, bool drawsAside) {
@@ -140,14 +162,12 @@ int32_t Generation::runOneByOne(Console& console, bool drawsAside) {
   }
   numberZones(state.zoneGrid, state.zoneMap);
   zoneCount_ = static_cast<int32_t>(state.zoneMap.size());
-  if (zoneCount_ == 1) return RESULT_OK;
   state.console = &console;
   if (!drawsAside) {
     state.attempts.emplace(maze_, state.zoneGrid, state.marks, state.zoneMap, state.draws, cycle_);
     evaluateOneByOne();
   } else {
-    // The drawing thread starts from the generator's present state; the attempt queue leaves
-    // the generator where the attempts used up leave it.
+    // The drawing thread starts from the generator's present state.
     const uint32_t firstState = random_state::state;
     state.feed.emplace(state.draws, state.marks.settled, maze_.cells.get(), console, zoneCount_);
     if (!state.feed->reserve(maze_.width, maze_.height)) return RESULT_NO_MEMORY;
@@ -167,9 +187,8 @@ int32_t Generation::runOneByOne(Console& console, bool drawsAside) {
   // A whole cycle of the draws without a wall opened: the next cycles repeat it on the same
   // maze, so the walls still needed are among the positions the draws never reach.
   stalled_ = state.attempts->stalled();
-  if (stalled_) return RESULT_TOO_LARGE;
-  state.attempts->rewind();
-  return RESULT_OK;
+  lastOpening_ = state.attempts->lastOpening();
+  return stalled_ ? RESULT_TOO_LARGE : RESULT_OK;
 }
 
 void Generation::evaluateOneByOne() {
@@ -180,6 +199,7 @@ int32_t Generation::runParallel(Console& console, int threads) {
   const ParallelOutcome outcome = generateInParallel(maze_, cycle_, threads, console);
   zoneCount_ = outcome.zoneCount;
   stalled_ = outcome.stalled;
+  lastOpening_ = outcome.lastOpening;
   return outcome.result;
 }
 

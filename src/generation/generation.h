@@ -4,14 +4,18 @@
 // declared with the grid, are defined in this folder, with Generation, which owns everything
 // one generation works with (the zone registry, the settled set, the pillar sides, the draws),
 // and the aids it alone uses. It builds on the grid and the platform's generator; a generated
-// grid holds CELL_OPEN and CELL_WALL only, forming a perfect maze, and the generator is left
-// where the attempts made one after another would have left it.
+// grid holds CELL_OPEN and CELL_WALL only, forming a perfect maze.
 //
 // The maze is decided by the attempts taken in draw order, one after another. On two threads
 // one thread draws them while the other evaluates them in that order; on more the attempts are
 // evaluated many at a time, each committing exactly as it would have in draw order
-// (generation/parallel_generation.h). So the maze, the progress lines and the generator's final
-// state are the same on any number of threads.
+// (generation/parallel_generation.h). So the maze and the progress lines are the same on any
+// number of threads, and so is where generation gives up when its draws come round without a
+// wall opened. The generator is left, on every path, after exactly the attempts that one after
+// another would make: up to the last wall opened, or, when generation gives up, up to the end
+// of the whole cycle of attempts that followed it (that followed the first attempt, when no
+// wall was opened). A run that draws nothing (one zone, a size refused, storage refused) leaves
+// it as it was.
 
 #include <cstdint>
 #include <memory>
@@ -101,11 +105,15 @@ class Generation {
   int32_t runOneByOne(Console& console, bool drawsAside);
   void evaluateOneByOne();
   int32_t runParallel(Console& console, int threads);
+  // Leaves the generator where the attempts made one after another from `firstState` leave it.
+  void leaveGenerator(uint32_t firstState) const;
 
   Maze& maze_;
   const uint64_t cycle_;
   int32_t zoneCount_ = 0;
   bool stalled_ = false;
+  // The number in draw order of the last attempt that opened a wall, 0 when none did.
+  uint64_t lastOpening_ = 0;
   // The attempts made one after another, with the aids of that path.
   std::unique_ptr<OneByOne> oneByOne_;
 };

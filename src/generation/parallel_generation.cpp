@@ -699,10 +699,9 @@ void Engine::admit(Attempt* slots, size_t begin, size_t end) const {
 }
 
 ParallelOutcome Engine::run() {
-  if (!obtain()) return {RESULT_NO_MEMORY, zoneGrid_.passages(), false};
+  if (!obtain()) return {RESULT_NO_MEMORY, zoneGrid_.passages(), false, 0};
   zoneCount_ = zoneGrid_.passages();
   zonesLeft_ = zoneCount_;
-  if (zoneCount_ == 1) return {RESULT_OK, zoneCount_, false};
 #pragma omp parallel num_threads(threads_)
   {
 #pragma omp single
@@ -753,8 +752,7 @@ ParallelOutcome Engine::run() {
       if (finished_) break;
     }
   }
-  seedRandom(advanceRandomState(firstState_, (latestOpening_ + 1) * valuesPerAttempt_));
-  return {stalled_ ? RESULT_TOO_LARGE : RESULT_OK, zoneCount_, stalled_};
+  return {stalled_ ? RESULT_TOO_LARGE : RESULT_OK, zoneCount_, stalled_, latestOpening_};
 }
 
 }  // namespace

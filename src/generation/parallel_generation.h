@@ -43,20 +43,26 @@ class Maze;
 // its openings together, N, N − 1, …, 2 in order. Attempts are taken only up to a whole cycle
 // of the draws past the last opening: when the window runs dry there, generation has stalled,
 // exactly where the attempts one after another would have. Attempts drawn past the last
-// opening change nothing; the generator is left where the last opening leaves it.
+// opening change nothing; the time of the last opening tells where the attempts one after
+// another leave the generator.
 //
 // The engine writes the maze's cells and draws from copies of the program's generator, which
-// it sets at the end. Its threads come from OpenMP; it returns only when all of them are done.
+// it leaves as it found it. Its threads come from OpenMP; it returns only when all of them are
+// done.
 struct ParallelOutcome {
   int32_t result;
   int32_t zoneCount;
   bool stalled;
+  // The time of the last attempt that opened a wall; 0 when none did, the start counting as an
+  // opening.
+  uint64_t lastOpening;
 };
 
-// Generates `maze`, whose lattice is laid, on `threads` threads (at least 2), with the draws
-// coming round after `cycle` attempts, writing the progress lines to `console`. The result is
-// RESULT_OK, RESULT_NO_MEMORY when the working storage cannot be had, or RESULT_TOO_LARGE when
-// the draws came round without a wall opened; zoneCount and stalled as Generation tells them.
+// Generates `maze`, whose lattice is laid with more than one passage, on `threads` threads (at
+// least 2), with the draws coming round after `cycle` attempts, writing the progress lines to
+// `console`. The result is RESULT_OK, RESULT_NO_MEMORY when the working storage cannot be had,
+// or RESULT_TOO_LARGE when the draws came round without a wall opened; zoneCount and stalled as
+// Generation tells them.
 ParallelOutcome generateInParallel(Maze& maze, uint64_t cycle, int threads, Console& console);
 
 }  // namespace laby

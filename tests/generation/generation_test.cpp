@@ -141,26 +141,6 @@ TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
   }
 }
 
-// Once a whole cycle of the draws has gone by without a wall opened, the queue hands out no
-// more attempts and generation gives up. A cycle of one attempt shows it on a small maze: two
-// attempts in a row that open nothing.
-TEST(GenerationTest, StopsOnceTheDrawsComeRoundWithoutAnOpening) {
-  for (uint32_t seed = 0; seed < 10; ++seed) {
-    std::string firstOutput;
-    for (const Way way : {Way{Evaluation::ONE_BY_ONE, 1}, Way{Evaluation::DRAWS_ASIDE, 2},
-                          Way{Evaluation::RESERVATIONS, 2}, Way{Evaluation::RESERVATIONS, 8}}) {
-      const Generated g = generate(101, 3, seed, way, 1);
-      EXPECT_EQ(g.result, RESULT_TOO_LARGE);
-      EXPECT_TRUE(g.stalled) << seed;
-      EXPECT_GT(g.zoneCount, 1);
-      EXPECT_EQ(g.output, progressLines(50, g.zoneCount + 1));
-      // The same walls opened before the stop every way.
-      if (way.threads == 1) firstOutput = g.output;
-      EXPECT_EQ(g.output, firstOutput) << seed << ", " << way.name();
-    }
-  }
-}
-
 // A size whose draws are checked first: with a cycle far too short to reach every wall it can
 // never complete, and is refused before any wall is opened or any progress line written.
 TEST(GenerationTest, RefusesAtOnceASizeThatCanNeverComplete) {
@@ -355,14 +335,19 @@ TEST(CoordinateDrawTest, WideInteriorsDrawTwoValues) {
 // looks up their roots in an ordered map and searches for the pair. The program's generation
 // must give the same cells, the same progress lines and leave the generator in the same
 // state, and its zone grid, which stores nothing, must answer what the stored grid holds.
+// Given a cycle, it gives up as the program does once the draws are taken to come round that
+// often: attempt t is not made when no attempt opened a wall in the whole cycle before it,
+// t − cycle … t − 1, the start counting as an opening at attempt 0.
 struct Reference {
   std::vector<uint8_t> cells;
   std::vector<int32_t> zoneGrid;
   std::string output;
   uint32_t stateAfter;
+  int32_t zoneCount;
+  bool stalled;
 };
 
-Reference referenceGenerate(int32_t w, int32_t h, uint32_t seed) {
+Reference referenceGenerate(int32_t w, int32_t h, uint32_t seed, uint64_t cycle = 0) {
   auto maze = latticeMaze(w, h);
   std::vector<uint8_t> cells(maze->cells.get(), maze->cells.get() + size_t(w) * size_t(h));
   std::vector<int32_t> zoneGrid(cells.size(), -1);
@@ -394,7 +379,15 @@ Reference referenceGenerate(int32_t w, int32_t h, uint32_t seed) {
   seedRandom(seed);
   std::string output;
   int32_t zoneCount = static_cast<int32_t>(zones.size());
+  uint64_t time = 0;
+  uint64_t lastOpening = 0;
+  bool stalled = false;
   while (zoneCount != 1) {
+    if (cycle != 0 && time > lastOpening + cycle) {
+      stalled = true;
+      break;
+    }
+    const uint64_t attempt = time++;
     const int32_t x = draw(w - 2);
     const int32_t y = draw(h - 2);
     if (cells[size_t(y * w + x)] == CELL_OPEN) continue;
@@ -422,8 +415,9 @@ Reference referenceGenerate(int32_t w, int32_t h, uint32_t seed) {
     zoneGrid[size_t(y * w + x)] = id[pj];
     zones[roots[pj]] = roots[pi];
     --zoneCount;
+    lastOpening = attempt;
   }
-  return {cells, zoneGrid, output, random_state::state};
+  return {cells, zoneGrid, output, random_state::state, zoneCount, stalled};
 }
 
 TEST(GenerationTest, MatchesTheStepByStepDefinition) {
@@ -450,6 +444,40 @@ TEST(GenerationTest, MatchesTheStepByStepDefinition) {
                 << x << "," << y;
           }
         }
+      }
+    }
+  }
+}
+
+// Once a whole cycle of the draws has gone by without a wall opened, generation gives up, every
+// way where the attempts one after another do: with the same walls opened, the same progress
+// lines, and the generator left after exactly the attempts those made. Short cycles show it on
+// small mazes; a cycle of one attempt stops at the first two attempts in a row that open
+// nothing. The same comparison on runs that complete, with a short cycle that never runs out and
+// with the size's own.
+TEST(GenerationTest, EveryWayStopsWhereTheAttemptsOneAfterAnotherStop) {
+  struct Case {
+    int32_t width;
+    int32_t height;
+    uint64_t cycle;
+    uint32_t seeds;
+    bool stalls;
+  };
+  for (const Case c : {Case{101, 3, 1, 10, true}, Case{41, 41, 3, 5, true},
+                       Case{101, 3, 400, 5, false}, Case{41, 41, 0, 5, false}}) {
+    for (uint32_t seed = 0; seed < c.seeds; ++seed) {
+      const Reference expected = referenceGenerate(c.width, c.height, seed, c.cycle);
+      ASSERT_EQ(expected.stalled, c.stalls) << seed;
+      for (const Way way : ways()) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " cycle " +
+                     std::to_string(c.cycle) + " seed " + std::to_string(seed) + ", " + way.name());
+        const Generated g = generate(c.width, c.height, seed, way, c.cycle);
+        EXPECT_EQ(g.result, c.stalls ? RESULT_TOO_LARGE : RESULT_OK);
+        EXPECT_EQ(g.stalled, c.stalls);
+        EXPECT_EQ(g.zoneCount, expected.zoneCount);
+        EXPECT_EQ(random_state::state, expected.stateAfter);
+        EXPECT_EQ(g.output, expected.output);
+        EXPECT_TRUE(std::equal(expected.cells.begin(), expected.cells.end(), g.maze->cells.get()));
       }
     }
   }
