@@ -436,10 +436,11 @@ void Engine::commit(Attempt& a, uint32_t slot) {
       return;
     }
   }
-  // Every claimed side is closed at this attempt's time.
+  // Every claimed side is closed at this attempt's time, so its open sides are those this
+  // round's reservation read, which would have settled the pillar there had two of them met at
+  // a corner: open across, open along, or fewer than two.
   const PillarCase pillarCase = PILLAR_CASES[a.openSides()];
-  if (pillarCase == PillarCase::CLOSED || pillarCase == PillarCase::SETTLED) {
-    if (pillarCase == PillarCase::SETTLED) settle(maze_.index(a.x, a.y));
+  if (pillarCase == PillarCase::CLOSED) {
     releaseAllBut(-1);
     a.setVerdict(Verdict::DONE);
     return;
