@@ -452,9 +452,9 @@ TEST(GenerationTest, MatchesTheStepByStepDefinition) {
 // Once a whole cycle of the draws has gone by without a wall opened, generation gives up, every
 // way where the attempts one after another do: with the same walls opened, the same progress
 // lines, and the generator left after exactly the attempts those made. Short cycles show it on
-// small mazes; a cycle of one attempt stops at the first two attempts in a row that open
-// nothing. The same comparison on runs that complete, with a short cycle that never runs out and
-// with the size's own.
+// small mazes; a cycle of one attempt stops after the first attempt that opens nothing, the very
+// first attempt aside. The same comparison on runs that complete, with a short cycle that never
+// runs out and with the size's own.
 TEST(GenerationTest, EveryWayStopsWhereTheAttemptsOneAfterAnotherStop) {
   struct Case {
     int32_t width;
