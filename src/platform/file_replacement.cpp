@@ -366,8 +366,10 @@ FileReplacement::FileReplacement(const char* name) {
       }
     }
     if (descriptor_ >= 0) {
-      // The new picture keeps the permissions of the one it replaces.
-      if (exists) fchmod(descriptor_, info.st_mode & 0777);
+      // The new content keeps the permissions of the file it replaces. When they cannot be
+      // given, the replacement fails rather than put in place a file others may read where
+      // the earlier one was private.
+      if (exists && fchmod(descriptor_, info.st_mode & 0777) != 0) fail(errno);
       return;
     }
     if (error != EEXIST) {

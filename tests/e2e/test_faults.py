@@ -88,6 +88,33 @@ class PictureFailureTest(LabyTestCase):
         self.assertEqual(outcome.status, 255)
 
 
+@unittest.skipIf(WINDOWS or RUNNER, "faults injected by strace into the native build's calls")
+class InjectedFailureTest(LabyTestCase):
+    """A call that fails as the system lets it fail, but no test directory can make it:
+    strace makes every such call of the run fail. Both pictures fail, the pictures of an
+    earlier complete run stay as they were, and nothing else is left in the directory."""
+
+    # The call, the error strace makes it give, and how the program tells it.
+    CASES = [("fchmod", "EPERM", "permission refusee")]
+
+    def test_a_failing_call_leaves_the_earlier_pictures(self):
+        self.require_tool("strace", "strace")
+        for call, error, cause in self.CASES:
+            with self.subTest(call=call):
+                earlier = self.run_laby("9 9\n")
+                self.assertEqual(earlier.status, 0)
+                pictures = {name: earlier.file(name) for name in ["nosol.bmp", "sol.bmp"]}
+                wrapper = ["strace", "-f", "-qq", "-o", "/dev/null",
+                           "-e", f"inject={call}:error={error}"]
+                outcome = run_laby("21 21\n", directory=earlier.directory, wrapper=wrapper)
+                self.assertEqual(outcome.stderr, f"Impossible d'ecrire nosol.bmp : {cause}\n"
+                                 f"Impossible d'ecrire sol.bmp : {cause}\n".encode())
+                self.assertEqual(outcome.status, 255)
+                self.assertDialogue(outcome, complete_dialogue(21, 21))
+                self.assertEqual(sorted(outcome.files), ["nosol.bmp", "sol.bmp"])
+                for name, content in pictures.items():
+                    self.assertEqual(outcome.file(name), content, name)
+
 # The frozen clock of libfaketime, preloaded into the program itself: the faketime command
 # would run it as a child of its own, which a signal could not be sent to nor its status read.
 FAKETIME_LIBRARY = next(iter(sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))), None)
