@@ -16,6 +16,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/blocked_signals.h"
@@ -150,6 +151,31 @@ TEST(FileReplacementTest, ALinkStandsForTheFileItLeadsTo) {
   EXPECT_TRUE(fs::is_symlink("link-to-link.bmp"));
   EXPECT_EQ(readFile("pictures/p.bmp"), CONTENT);
   EXPECT_EQ(std::distance(fs::directory_iterator("pictures"), fs::directory_iterator()), 1);
+}
+
+// The number of a process that has ended and been waited for.
+pid_t endedProcess() {
+  const pid_t child = fork();
+  if (child == 0) std::_Exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(FileReplacementTest, StaleTemporariesGoFromBesideTheFileALinkLeadsTo) {
+  TempDir dir;
+  const std::string ended = std::to_string(endedProcess());
+  ASSERT_EQ(kill(std::stoi(ended), 0), -1);
+  fs::create_directory("pictures");
+  writeFile("pictures/p.bmp", "earlier");
+  fs::create_symlink("pictures/p.bmp", "p.bmp");
+  const std::string stale = "pictures/p.bmp." + ended + ".tmp";
+  const std::string besideTheLink = "p.bmp." + ended + ".tmp";
+  writeFile(stale.c_str(), "left");
+  writeFile(besideTheLink.c_str(), "left");
+  FileReplacement file("p.bmp");
+  ASSERT_EQ(file.error(), 0);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_EQ(readFile(besideTheLink), "left");
 }
 
 TEST(FileReplacementTest, ADeviceIsWrittenDirectly) {
