@@ -415,9 +415,11 @@ using Directory = std::unique_ptr<DIR, int (*)(DIR*)>;
 
 // Removes the temporaries of `final` left by processes that no longer exist: a process killed
 // outright (SIGKILL, a power loss) runs no handler. Only regular files of exactly the names
-// this program gives are removed, never a link; a temporary whose process still runs (or runs
-// for another user, EPERM) is kept, whoever's it is. What cannot be read or removed is left:
-// it takes nothing from the new content.
+// this program gives are removed, never a link; a temporary whose process still runs, for
+// this user or another (EPERM), is kept. The processes are those this one can see: a
+// directory shared with another machine, or with a container of its own process numbers, can
+// lose the temporary of a run there. What cannot be read or removed is left: it takes nothing
+// from the new content.
 void removeStaleTemporaries(const std::string& final) {
   const Directory directory(opendir(directoryOf(final).c_str()), closedir);
   if (!directory) return;
