@@ -107,7 +107,10 @@ class InjectedFailureTest(LabyTestCase):
                 pictures = {name: earlier.file(name) for name in ["nosol.bmp", "sol.bmp"]}
                 wrapper = ["strace", "-f", "-qq", "-o", "/dev/null",
                            "-e", f"inject={call}:error={error}"]
-                outcome = run_laby("21 21\n", directory=earlier.directory, wrapper=wrapper)
+                # LeakSanitizer cannot work in a process that is traced, and says so.
+                env = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+                outcome = run_laby("21 21\n", directory=earlier.directory, wrapper=wrapper,
+                                   env=env if SANITIZED else None)
                 self.assertEqual(outcome.stderr, f"Impossible d'ecrire nosol.bmp : {cause}\n"
                                  f"Impossible d'ecrire sol.bmp : {cause}\n".encode())
                 self.assertEqual(outcome.status, 255)
