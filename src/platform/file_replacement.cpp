@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -15,9 +16,13 @@
 #include <atomic>
 #include <csignal>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+#include <memory>
 
 #include "platform/blocked_signals.h"
 #endif
@@ -43,6 +48,41 @@ std::string temporaryNameFor(const std::string& final, unsigned long process, in
   }
   name += ".tmp";
   return name;
+}
+
+// The process whose temporary of `final` (a name without its directory) the file `name` is,
+// 0 when temporaryNameFor gives `name` for no process and attempt: digits without a leading
+// zero, the attempt 1 to TEMPORARY_ATTEMPTS - 1, a process number up to `largest`. Written
+// for the narrow names of Linux and the wide ones of Windows.
+template <typename Char>
+unsigned long processOfTemporary(std::basic_string_view<Char> name,
+                                 std::basic_string_view<Char> final, unsigned long largest) {
+  static constexpr Char SUFFIX[] = {Char('.'), Char('t'), Char('m'), Char('p')};
+  constexpr std::basic_string_view<Char> suffix(SUFFIX, std::size(SUFFIX));
+  if (name.size() < final.size() + 1 + suffix.size() || name.substr(0, final.size()) != final ||
+      name[final.size()] != Char('.') || name.substr(name.size() - suffix.size()) != suffix) {
+    return 0;
+  }
+  name = name.substr(final.size() + 1, name.size() - final.size() - 1 - suffix.size());
+  // Reads a number at the front of `name`, up to `limit`; 0 when there is none.
+  const auto number = [&name](unsigned long limit) -> unsigned long {
+    if (name.empty() || name.front() == Char('0')) return 0;
+    unsigned long value = 0;
+    while (!name.empty() && name.front() >= Char('0') && name.front() <= Char('9')) {
+      const auto digit = static_cast<unsigned long>(name.front() - Char('0'));
+      if (value > (limit - digit) / 10) return 0;
+      value = value * 10 + digit;
+      name.remove_prefix(1);
+    }
+    return value;
+  };
+  const unsigned long process = number(largest);
+  if (process == 0) return 0;
+  if (name.empty()) return process;
+  if (name.front() != Char('-')) return 0;
+  name.remove_prefix(1);
+  const unsigned long attempt = number(TEMPORARY_ATTEMPTS - 1);
+  return attempt != 0 && name.empty() ? process : 0;
 }
 
 }  // namespace
@@ -127,6 +167,46 @@ std::wstring widen(const std::string& name) {
   return wide;
 }
 
+// Where the name of the file in `path` begins, after its directory.
+size_t baseNameStart(const std::wstring& path) {
+  const size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? 0 : separator + 1;
+}
+
+// Whether the process numbered `id` has ended: none of that number exists, or the one that
+// does has exited and only its handle is left.
+bool processEnded(DWORD id) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+// Removes the temporaries of `final` left by processes that have ended: a process ended from
+// the task manager, or a power loss, runs no handler. Only plain files of exactly the names
+// this program gives are removed, never a link or a junction; a temporary whose process still
+// runs, or may not be looked at, is kept. What cannot be listed or removed is left: it takes
+// nothing from the new content.
+void removeStaleTemporaries(const std::wstring& final) {
+  const size_t start = baseNameStart(final);
+  const std::wstring directory = final.substr(0, start);
+  const std::wstring base = final.substr(start);
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((directory + base + L".*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    constexpr DWORD NOT_PLAIN = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if ((found.dwFileAttributes & NOT_PLAIN) != 0) continue;
+    const unsigned long process =
+        processOfTemporary<wchar_t>(found.cFileName, base, static_cast<unsigned long>(MAXDWORD));
+    if (process != 0 && processEnded(static_cast<DWORD>(process))) {
+      DeleteFileW((directory + found.cFileName).c_str());
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 }  // namespace
 
 FileReplacement::FileReplacement(const char* name) : final_(name) {
@@ -146,6 +226,7 @@ FileReplacement::FileReplacement(const char* name) : final_(name) {
       return;
     }
   }
+  removeStaleTemporaries(wideFinal_);
   for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS; ++attempt) {
     const std::string temporary = temporaryNameFor(final_, GetCurrentProcessId(), attempt);
     const std::wstring wide = widen(temporary);
@@ -185,10 +266,14 @@ int FileReplacement::write(const uint8_t* bytes, size_t count) {
 
 int FileReplacement::commit() {
   if (error_ != 0) return error_;
+  // The content is on the disk before the name leads to it, and the rename is written
+  // through before it returns: a system crash cannot leave the name on an empty file.
+  if (!FlushFileBuffers(static_cast<HANDLE>(handle_))) return fail(errnoOf(GetLastError()));
   const HANDLE handle = static_cast<HANDLE>(handle_);
   handle_ = nullptr;
   if (!CloseHandle(handle)) return fail(errnoOf(GetLastError()));
-  if (!MoveFileExW(wideTemporary_.c_str(), wideFinal_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!MoveFileExW(wideTemporary_.c_str(), wideFinal_.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return fail(errnoOf(GetLastError()));
   }
   temporary_.clear();
@@ -317,6 +402,55 @@ int followLinks(const char* name, std::string& path, struct stat& info, bool& ex
   }
 }
 
+// The directory `path` is in, and its name within it.
+std::string directoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string baseNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+using Directory = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+// Removes the temporaries of `final` left by processes that no longer exist: a process killed
+// outright (SIGKILL, a power loss) runs no handler. Only regular files of exactly the names
+// this program gives are removed, never a link; a temporary whose process still runs, for
+// this user or another (EPERM), is kept. The processes are those this one can see: a
+// directory shared with another machine, or with a container of its own process numbers, can
+// lose the temporary of a run there. What cannot be read or removed is left: it takes nothing
+// from the new content.
+void removeStaleTemporaries(const std::string& final) {
+  const Directory directory(opendir(directoryOf(final).c_str()), closedir);
+  if (!directory) return;
+  const std::string base = baseNameOf(final);
+  const int descriptor = dirfd(directory.get());
+  while (const dirent* entry = readdir(directory.get())) {
+    const unsigned long process =
+        processOfTemporary<char>(entry->d_name, base, static_cast<unsigned long>(INT_MAX));
+    if (process == 0) continue;
+    struct stat info {};
+    if (fstatat(descriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    if (kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH) continue;
+    unlinkat(descriptor, entry->d_name, 0);
+  }
+}
+
+// Writes out the entry of a name just renamed in `directory`, so that after a system crash
+// the name leads to the new content. Its failure is not one of the replacement: the rename is
+// done and every reader already has the new content, and the content itself is on the disk,
+// so after a crash the name holds either picture whole. Some file systems refuse to write out
+// a directory at all (EINVAL).
+void syncDirectory(const std::string& directory) {
+  const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  fsync(descriptor);
+  close(descriptor);
+}
+
 }  // namespace
 
 FileReplacement::FileReplacement(const char* name) {
@@ -345,6 +479,7 @@ FileReplacement::FileReplacement(const char* name) {
     fail(errno);
     return;
   }
+  removeStaleTemporaries(final_);
   for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS; ++attempt) {
     const std::string temporary =
         temporaryNameFor(final_, static_cast<unsigned long>(getpid()), attempt);
@@ -366,8 +501,10 @@ FileReplacement::FileReplacement(const char* name) {
       }
     }
     if (descriptor_ >= 0) {
-      // The new picture keeps the permissions of the one it replaces.
-      if (exists) fchmod(descriptor_, info.st_mode & 0777);
+      // The new content keeps the permissions of the file it replaces. When they cannot be
+      // given, the replacement fails rather than put in place a file others may read where
+      // the earlier one was private.
+      if (exists && fchmod(descriptor_, info.st_mode & 0777) != 0) fail(errno);
       return;
     }
     if (error != EEXIST) {
@@ -393,15 +530,22 @@ int FileReplacement::write(const uint8_t* bytes, size_t count) {
 
 int FileReplacement::commit() {
   if (error_ != 0) return error_;
+  // The content is on the disk before the name leads to it: a system crash right after the
+  // rename could otherwise leave the name on an empty or partly written file. A device or a
+  // pipe, written directly, has nothing to write out.
+  if (!temporary_.empty() && fsync(descriptor_) != 0) return fail(errno);
   const int descriptor = descriptor_;
   descriptor_ = -1;
   if (close(descriptor) != 0) return fail(errno);
   if (temporary_.empty()) return 0;
-  const BlockedSignals held(guardedSignals());
-  if (rename(temporary_.c_str(), final_.c_str()) != 0) return fail(errno);
-  temporary_.clear();
-  if (guarded_) releaseGuard();
-  guarded_ = false;
+  {
+    const BlockedSignals held(guardedSignals());
+    if (rename(temporary_.c_str(), final_.c_str()) != 0) return fail(errno);
+    temporary_.clear();
+    if (guarded_) releaseGuard();
+    guarded_ = false;
+  }
+  syncDirectory(directoryOf(final_));
   return 0;
 }
 

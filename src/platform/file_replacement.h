@@ -9,8 +9,14 @@ namespace laby {
 // The new content of a named file, which takes the file's place whole or not at all. The bytes
 // go to a temporary file created beside the final one (its name and a suffix of this process's
 // own, created exclusively, so that nothing else is ever overwritten), and the temporary is
-// renamed over the final name only once every byte is written and the file closed. Until then
-// the file of that name, if there is one, stays exactly as it was.
+// renamed over the final name only once every byte is written out to the disk and the file
+// closed; the directory's new entry is then written out too. Until then the file of that name,
+// if there is one, stays exactly as it was, and after a system crash or a power loss the name
+// holds either the earlier content or the new one, whole.
+//
+// A process killed outright leaves its temporary; the next replacement of the same name
+// removes those whose process no longer exists before it makes its own (only regular files
+// named as this class names them, beside the final file).
 //
 // Whatever stops the replacement first removes the temporary: a failed write, close or rename,
 // the object going out of scope without commit(), and the signals that end a program from

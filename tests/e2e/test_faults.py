@@ -88,6 +88,84 @@ class PictureFailureTest(LabyTestCase):
         self.assertEqual(outcome.status, 255)
 
 
+@unittest.skipIf(WINDOWS or RUNNER, "faults injected by strace into the native build's calls")
+class InjectedFailureTest(LabyTestCase):
+    """A call that fails as the system lets it fail, but no test directory can make it:
+    strace makes every such call of the run fail. Both pictures fail, the pictures of an
+    earlier complete run stay as they were, and nothing else is left in the directory."""
+
+    # The call, the error strace makes it give, and how the program tells it.
+    CASES = [("fchmod", "EPERM", "permission refusee"),
+             ("fsync", "EIO", "erreur d'entree-sortie")]
+
+    def test_a_failing_call_leaves_the_earlier_pictures(self):
+        self.require_tool("strace", "strace")
+        for call, error, cause in self.CASES:
+            with self.subTest(call=call):
+                earlier = self.run_laby("9 9\n")
+                self.assertEqual(earlier.status, 0)
+                pictures = {name: earlier.file(name) for name in ["nosol.bmp", "sol.bmp"]}
+                wrapper = ["strace", "-f", "-qq", "-o", "/dev/null",
+                           "-e", f"inject={call}:error={error}"]
+                # LeakSanitizer cannot work in a process that is traced, and says so.
+                env = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+                outcome = run_laby("21 21\n", directory=earlier.directory, wrapper=wrapper,
+                                   env=env if SANITIZED else None)
+                self.assertEqual(outcome.stderr, f"Impossible d'ecrire nosol.bmp : {cause}\n"
+                                 f"Impossible d'ecrire sol.bmp : {cause}\n".encode())
+                self.assertEqual(outcome.status, 255)
+                self.assertDialogue(outcome, complete_dialogue(21, 21))
+                self.assertEqual(sorted(outcome.files), ["nosol.bmp", "sol.bmp"])
+                for name, content in pictures.items():
+                    self.assertEqual(outcome.file(name), content, name)
+
+def ended_process():
+    """The number of a process that has ended and been waited for."""
+    child = subprocess.Popen(["true"])
+    child.wait()
+    return child.pid
+
+
+@unittest.skipIf(WINDOWS, "the process numbers are the host's, which the processes under wine "
+                 "do not share")
+class StaleTemporaryTest(LabyTestCase):
+    def test_a_run_removes_the_temporaries_of_ended_processes_only(self):
+        ended, live = ended_process(), os.getpid()
+        # Names a run gives its temporaries, of a process that has ended: removed.
+        removed = [f"nosol.bmp.{ended}.tmp", f"sol.bmp.{ended}.tmp", f"sol.bmp.{ended}-1.tmp",
+                   f"nosol.bmp.{ended}-99.tmp"]
+        # Temporaries of a live process, and names that only look like temporaries: kept.
+        kept = [f"sol.bmp.{live}.tmp", f"nosol.bmp.{live}-3.tmp", f"sol.bmp.0{ended}.tmp",
+                f"sol.bmp.{ended}-0.tmp", f"sol.bmp.{ended}-01.tmp", f"sol.bmp.{ended}-100.tmp",
+                f"sol.bmp.{ended}-.tmp", f"sol.bmp.{ended}.tmp.old", f"sol.bmp.{ended}.TMP",
+                f"sol.bmp.{ended}x.tmp", f"xsol.bmp.{ended}.tmp", f"sol.bmp{ended}.tmp",
+                "sol.bmp..tmp", "sol.bmp.-1.tmp", f"laby.bmp.{ended}.tmp",
+                f"sol.bmp.{2 ** 32 + ended}.tmp"]
+        # Of the right name, but a link (its target stays), a directory, or not beside the
+        # picture.
+        link, folder, elsewhere = (f"nosol.bmp.{ended}-2.tmp", f"sol.bmp.{ended}-3.tmp",
+                                   f"inner/sol.bmp.{ended}.tmp")
+
+        def prepare(directory):
+            for name in removed + kept:
+                (directory / name).write_bytes(name.encode())
+            (directory / "target").write_bytes(b"target")
+            (directory / link).symlink_to("target")
+            (directory / folder).mkdir()
+            (directory / "inner").mkdir()
+            (directory / elsewhere).write_bytes(b"elsewhere")
+
+        self.assertRaises(ProcessLookupError, os.kill, ended, 0)
+        outcome = self.run_laby("9 9\n", prepare=prepare)
+        self.assertEqual(outcome.status, 0)
+        self.assertDialogue(outcome, complete_dialogue(9, 9))
+        self.assertEqual(sorted(outcome.files),
+                         sorted(kept + ["nosol.bmp", "sol.bmp", "target", link, folder, "inner"]))
+        for name in kept:
+            self.assertEqual(outcome.file(name), name.encode())
+        self.assertEqual(os.readlink(outcome.directory / link), "target")
+        self.assertEqual(outcome.file(elsewhere), b"elsewhere")
+
 # The frozen clock of libfaketime, preloaded into the program itself: the faketime command
 # would run it as a child of its own, which a signal could not be sent to nor its status read.
 FAKETIME_LIBRARY = next(iter(sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))), None)

@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/blocked_signals.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
 
@@ -146,6 +153,31 @@ TEST(FileReplacementTest, ALinkStandsForTheFileItLeadsTo) {
   EXPECT_EQ(std::distance(fs::directory_iterator("pictures"), fs::directory_iterator()), 1);
 }
 
+// The number of a process that has ended and been waited for.
+pid_t endedProcess() {
+  const pid_t child = fork();
+  if (child == 0) std::_Exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(FileReplacementTest, StaleTemporariesGoFromBesideTheFileALinkLeadsTo) {
+  TempDir dir;
+  const std::string ended = std::to_string(endedProcess());
+  ASSERT_EQ(kill(std::stoi(ended), 0), -1);
+  fs::create_directory("pictures");
+  writeFile("pictures/p.bmp", "earlier");
+  fs::create_symlink("pictures/p.bmp", "p.bmp");
+  const std::string stale = "pictures/p.bmp." + ended + ".tmp";
+  const std::string besideTheLink = "p.bmp." + ended + ".tmp";
+  writeFile(stale.c_str(), "left");
+  writeFile(besideTheLink.c_str(), "left");
+  FileReplacement file("p.bmp");
+  ASSERT_EQ(file.error(), 0);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_EQ(readFile(besideTheLink), "left");
+}
+
 TEST(FileReplacementTest, ADeviceIsWrittenDirectly) {
   if (!fs::exists("/dev/null")) GTEST_SKIP() << "this system has no /dev/null";
   FileReplacement file("/dev/null");
@@ -223,6 +255,49 @@ void noCore() {
   std::_Exit(ignored && file.commit() == 0 ? 0 : 1);
 }
 
+sigset_t guardedSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signalNumber : GUARDED) sigaddset(&set, signalNumber);
+  return set;
+}
+
+bool pendingHere(int signalNumber) {
+  sigset_t pending;
+  sigpending(&pending);
+  return sigismember(&pending, signalNumber) == 1;
+}
+
+// The signal lands on a thread of the program's own that does not block it, while the thread
+// that writes the file holds it back (as it does while it changes what the handler reads). The
+// handler there only passes it on: it waits on the writing thread, which says so on standard
+// error, with the temporary still in place, then lets it through and is ended by it. Exits
+// with 2 when the signal never comes to the writing thread.
+[[noreturn]] void writeThenSignalAnotherThread(int signalNumber) {
+  noCore();
+  FileReplacement file("p.bmp");
+  writeAll(file, CONTENT);
+  {
+    const BlockedSignals held(guardedSet());
+    std::atomic<bool> unblocked{false};
+    std::thread taker([&unblocked] {
+      const sigset_t set = guardedSet();
+      pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+      unblocked = true;
+      for (;;) pause();
+    });
+    while (!unblocked) std::this_thread::yield();
+    pthread_kill(taker.native_handle(), signalNumber);
+    taker.detach();
+    // A bound on the wait, not a measure: the signal comes in microseconds or not at all.
+    for (int polls = 0; polls < 10000 && !pendingHere(signalNumber); ++polls) usleep(1000);
+    if (!pendingHere(signalNumber)) std::_Exit(2);
+    std::fprintf(stderr, "passed on, temporary %s\n",
+                 fs::exists(file.temporaryName()) ? "in place" : "gone");
+  }
+  std::_Exit(0);
+}
+
 // A signal while the file is written removes the temporary and ends the process with the
 // signal's own status; the earlier file stays as it was. The death tests fork, so the child
 // works in the test's own directory.
@@ -232,6 +307,18 @@ TEST(FileReplacementDeathTest, ASignalWhileWritingRemovesTheTemporary) {
     TempDir dir;
     writeFile("p.bmp", "earlier");
     EXPECT_EXIT(writeThenRaise(signalNumber), ::testing::KilledBySignal(signalNumber), "");
+    EXPECT_EQ(names(), std::set<std::string>{"p.bmp"});
+    EXPECT_EQ(readFile("p.bmp"), "earlier");
+  }
+}
+
+TEST(FileReplacementDeathTest, ASignalOnAnotherThreadIsPassedToTheWritingOne) {
+  for (const int signalNumber : GUARDED) {
+    SCOPED_TRACE(signalNumber);
+    TempDir dir;
+    writeFile("p.bmp", "earlier");
+    EXPECT_EXIT(writeThenSignalAnotherThread(signalNumber), ::testing::KilledBySignal(signalNumber),
+                "passed on, temporary in place");
     EXPECT_EQ(names(), std::set<std::string>{"p.bmp"});
     EXPECT_EQ(readFile("p.bmp"), "earlier");
   }
