@@ -439,6 +439,9 @@ void removeStaleTemporaries(const std::string& final) {
   }
 }
 
+// Whether a failed fsync says only that the file system does not write out on demand.
+bool cannotWriteOut(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+
 // Writes out the entry of a name just renamed in `directory`, so that after a system crash
 // the name leads to the new content. Its failure is not one of the replacement: the rename is
 // done and every reader already has the new content, and the content itself is on the disk,
@@ -532,8 +535,12 @@ int FileReplacement::commit() {
   if (error_ != 0) return error_;
   // The content is on the disk before the name leads to it: a system crash right after the
   // rename could otherwise leave the name on an empty or partly written file. A device or a
-  // pipe, written directly, has nothing to write out.
-  if (!temporary_.empty() && fsync(descriptor_) != 0) return fail(errno);
+  // pipe, written directly, has nothing to write out. A file system that cannot write out on
+  // demand (EINVAL, ENOSYS, ENOTSUP: some network and user-space ones) keeps the picture as
+  // safe as it keeps any file, which is no reason to refuse it.
+  if (!temporary_.empty() && fsync(descriptor_) != 0 && !cannotWriteOut(errno)) {
+    return fail(errno);
+  }
   const int descriptor = descriptor_;
   descriptor_ = -1;
   if (close(descriptor) != 0) return fail(errno);

@@ -119,6 +119,22 @@ class InjectedFailureTest(LabyTestCase):
                 for name, content in pictures.items():
                     self.assertEqual(outcome.file(name), content, name)
 
+    def test_a_file_system_that_cannot_write_out_still_gets_the_pictures(self):
+        self.require_tool("strace", "strace")
+        expected = self.run_laby("21 21\n", frozen_clock=FROZEN_CLOCK)
+        for error in ["EINVAL", "ENOSYS", "EOPNOTSUPP"]:
+            with self.subTest(error=error):
+                wrapper = ["strace", "-f", "-qq", "-o", "/dev/null",
+                           "-e", f"inject=fsync:error={error}"]
+                env = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+                outcome = self.run_laby("21 21\n", wrapper=wrapper, frozen_clock=FROZEN_CLOCK,
+                                        env=env if SANITIZED else None)
+                self.assertEqual(outcome.stderr, b"")
+                self.assertEqual(outcome.status, 0)
+                self.assertEqual(sorted(outcome.files), ["nosol.bmp", "sol.bmp"])
+                for name in ["nosol.bmp", "sol.bmp"]:
+                    self.assertEqual(outcome.file(name), expected.file(name), name)
+
 def ended_process():
     """The number of a process that has ended and been waited for."""
     child = subprocess.Popen(["true"])
