@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/blocked_signals.h"
+#include "platform/terminating_signals.h"
 #endif
 
 namespace laby {
@@ -214,7 +215,7 @@ FileReplacement::~FileReplacement() { abandon(); }
 
 namespace {
 
-constexpr int GUARDED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+constexpr const auto& GUARDED_SIGNALS = TERMINATING_SIGNALS;
 constexpr size_t GUARDED_COUNT = std::size(GUARDED_SIGNALS);
 // Longer paths than this cannot be opened (PATH_MAX), so they never need guarding.
 constexpr size_t GUARDED_PATH_BYTES = 4096;
