@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/terminating_signals.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
 
@@ -165,7 +166,8 @@ TEST(FileReplacementTest, KeepsThePermissionsOfTheFileItReplaces) {
   EXPECT_EQ(fs::status("p.bmp").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
-constexpr int GUARDED[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+// Every signal that would end the program while a picture is written.
+constexpr const auto& GUARDED = TERMINATING_SIGNALS;
 
 TEST(FileReplacementTest, HandlersAreInForceOnlyWhileATemporaryExists) {
   TempDir dir;
