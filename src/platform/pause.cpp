@@ -144,10 +144,11 @@ class SingleKeyMode {
     singleKeySettings.c_cc[VTIME] = 0;
     pausingThread.store(pthread_self());
     for (size_t i = 0; i < HANDLED_COUNT; ++i) {
-      // A signal the program was started with ignored stays ignored: its disposition is
-      // looked at before anything is installed over it.
+      // Only a signal left to its default action is taken over (one the program was started
+      // with ignored stays ignored): its disposition is looked at before anything is
+      // installed over it.
       sigaction(HANDLED_SIGNALS[i], nullptr, &previous_[i]);
-      if (previous_[i].sa_handler != SIG_IGN) installHandler(HANDLED_SIGNALS[i]);
+      if (leftToDefault(previous_[i])) installHandler(HANDLED_SIGNALS[i]);
     }
     showPromptAgain = isatty(STDOUT_FILENO) != 0 ? 1 : 0;
     singleKey = 1;

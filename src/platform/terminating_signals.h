@@ -31,6 +31,14 @@ constexpr int TERMINATING_SIGNALS[] = {
 #endif
 };
 
+// Whether a signal whose disposition is `action` is left to its default action, and so may be
+// taken over by a handler that, once it has undone what it must, does what that action would.
+// One that is ignored stays ignored, and one that something else catches (a test harness's
+// timer, a profiler's clock) stays with it.
+inline bool leftToDefault(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
+}
+
 }  // namespace laby
 
 #endif
