@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "platform/blocked_signals.h"
+#include "platform/terminating_signals.h"
 #endif
 
 namespace laby {
@@ -299,7 +300,7 @@ FileReplacement::~FileReplacement() { abandon(); }
 
 namespace {
 
-constexpr int GUARDED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+constexpr const auto& GUARDED_SIGNALS = TERMINATING_SIGNALS;
 constexpr size_t GUARDED_COUNT = std::size(GUARDED_SIGNALS);
 // Longer paths than this cannot be opened (PATH_MAX), so they never need guarding.
 constexpr size_t GUARDED_PATH_BYTES = 4096;
@@ -348,8 +349,8 @@ sigset_t guardedSignals() {
 }
 
 // Called with the signals held, before the temporary is made, so that the handlers are in
-// force from its first moment whichever thread a signal comes to. A signal that is ignored
-// keeps being ignored.
+// force from its first moment whichever thread a signal comes to. Only the signals left to
+// their default action are taken over.
 bool takeGuard(const std::string& path) {
   if (guardTaken != 0 || path.size() >= GUARDED_PATH_BYTES) return false;
   std::memcpy(guardedPath, path.c_str(), path.size() + 1);
@@ -357,8 +358,7 @@ bool takeGuard(const std::string& path) {
   guardTaken = 1;
   for (size_t i = 0; i < GUARDED_COUNT; ++i) {
     sigaction(GUARDED_SIGNALS[i], nullptr, &previousActions[i]);
-    handled[i] =
-        (previousActions[i].sa_flags & SA_SIGINFO) != 0 || previousActions[i].sa_handler != SIG_IGN;
+    handled[i] = leftToDefault(previousActions[i]);
     if (!handled[i]) continue;
     struct sigaction action {};
     action.sa_handler = removeGuarded;

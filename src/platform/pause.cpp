@@ -5,6 +5,10 @@
 #include "platform/console.h"
 
 #ifndef _WIN32
+#include <pthread.h>
+
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <iterator>
@@ -13,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/blocked_signals.h"
+#include "platform/terminating_signals.h"
 #endif
 
 namespace laby {
@@ -32,14 +37,28 @@ namespace {
 constexpr const char PAUSE_PROMPT[] = "Appuyez sur une touche pour continuer...";
 // The signals that would leave the terminal in single-key mode: those that end the program,
 // Ctrl-Z's, and the one that continues it, after which the terminal is taken back.
-constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
+constexpr size_t HANDLED_COUNT = std::size(TERMINATING_SIGNALS) + 2;
+constexpr std::array<int, HANDLED_COUNT> HANDLED_SIGNALS = [] {
+  std::array<int, HANDLED_COUNT> signals{};
+  size_t count = 0;
+  for (const int signalNumber : TERMINATING_SIGNALS) signals[count++] = signalNumber;
+  signals[count++] = SIGTSTP;
+  signals[count] = SIGCONT;
+  return signals;
+}();
 
 // The terminal settings to put back, and the single-key settings of the wait. A signal handler
 // needs them, so they cannot live on the stack of pauseForKey; they are only set while the
-// pause waits, with the handled signals blocked.
+// pause waits, with the handled signals blocked on the pausing thread. The handlers do their
+// work on that thread alone: the others (those left from generation, the console's) do not
+// block the signals, so a signal may come to one of them at any time, and its handler passes
+// it on to the pausing thread, which takes it once what the handler looks at is whole again.
 struct termios savedSettings;
 struct termios singleKeySettings;
-// Whether the terminal is meant to be in single-key mode; when it is not, a handler leaves it.
+std::atomic<pthread_t> pausingThread{};
+static_assert(std::atomic<pthread_t>::is_always_lock_free, "read in a signal handler");
+// Whether the terminal may be in single-key mode: set before the terminal is changed and
+// cleared once it is restored, so that a handler that finds it clear has nothing to restore.
 volatile sig_atomic_t singleKey = 0;
 // Whether the prompt is shown again on standard output once the program is continued.
 volatile sig_atomic_t showPromptAgain = 0;
@@ -53,8 +72,8 @@ sigset_t handledSignals() {
 
 void catchSignal(int signalNumber);
 
-// No handled signal comes while a handler runs, so each finds the terminal as the last one
-// left it.
+// No handled signal comes to the pausing thread while a handler runs there, so each finds the
+// terminal as the last one left it.
 void installHandler(int signalNumber) {
   struct sigaction action {};
   action.sa_handler = catchSignal;
@@ -73,10 +92,17 @@ void setDefaultAction(int signalNumber) {
 // Once the program is continued (SIGCONT, after this handler, whichever way it was stopped),
 // the terminal is taken back into single-key mode without dropping what was typed since, and
 // the prompt is shown again on the line the shell leaves after `fg`. Any other signal restores
-// the terminal and then takes its default action, which ends the program. Only
-// async-signal-safe calls are made here.
+// the terminal and then takes its default action, which ends the program. On a thread other
+// than the pausing one the signal is only passed on. Only async-signal-safe calls are made
+// here.
 void catchSignal(int signalNumber) {
   const int savedErrno = errno;
+  const pthread_t pausing = pausingThread.load();
+  if (pthread_equal(pthread_self(), pausing) == 0) {
+    pthread_kill(pausing, signalNumber);
+    errno = savedErrno;
+    return;
+  }
   if (signalNumber == SIGCONT) {
     if (singleKey != 0) tcsetattr(STDIN_FILENO, TCSANOW, &singleKeySettings);
     if (showPromptAgain != 0) {
@@ -94,11 +120,11 @@ void catchSignal(int signalNumber) {
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signalNumber);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   raise(signalNumber);
   // Continued after Ctrl-Z, or never stopped (an orphaned process group is not): single-key
   // mode is taken back here as well as by SIGCONT's handler, which only comes when stopped.
-  sigprocmask(SIG_BLOCK, &only, nullptr);
+  pthread_sigmask(SIG_BLOCK, &only, nullptr);
   installHandler(signalNumber);
   if (singleKey != 0) tcsetattr(STDIN_FILENO, TCSANOW, &singleKeySettings);
   errno = savedErrno;
@@ -116,15 +142,18 @@ class SingleKeyMode {
     singleKeySettings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     singleKeySettings.c_cc[VMIN] = 1;
     singleKeySettings.c_cc[VTIME] = 0;
-    for (size_t i = 0; i < std::size(HANDLED_SIGNALS); ++i) {
-      // A signal the program was started with ignored stays ignored: its disposition is
-      // looked at before anything is installed over it.
+    pausingThread.store(pthread_self());
+    for (size_t i = 0; i < HANDLED_COUNT; ++i) {
+      // Only a signal left to its default action is taken over (one the program was started
+      // with ignored stays ignored): its disposition is looked at before anything is
+      // installed over it.
       sigaction(HANDLED_SIGNALS[i], nullptr, &previous_[i]);
-      if (previous_[i].sa_handler != SIG_IGN) installHandler(HANDLED_SIGNALS[i]);
+      if (leftToDefault(previous_[i])) installHandler(HANDLED_SIGNALS[i]);
     }
     showPromptAgain = isatty(STDOUT_FILENO) != 0 ? 1 : 0;
+    singleKey = 1;
     // TCSAFLUSH also drops the keys typed ahead, so only a key pressed now ends the pause.
-    singleKey = tcsetattr(STDIN_FILENO, TCSAFLUSH, &singleKeySettings) == 0 ? 1 : 0;
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &singleKeySettings) != 0) singleKey = 0;
   }
 
   SingleKeyMode(const SingleKeyMode&) = delete;
@@ -136,10 +165,10 @@ class SingleKeyMode {
   ~SingleKeyMode() {
     if (!active_) return;
     const BlockedSignals blocked(handledSignals());
-    singleKey = 0;
     showPromptAgain = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
-    for (size_t i = 0; i < std::size(HANDLED_SIGNALS); ++i) {
+    singleKey = 0;
+    for (size_t i = 0; i < HANDLED_COUNT; ++i) {
       sigaction(HANDLED_SIGNALS[i], &previous_[i], nullptr);
     }
   }
@@ -148,7 +177,7 @@ class SingleKeyMode {
 
  private:
   bool active_ = false;
-  struct sigaction previous_[std::size(HANDLED_SIGNALS)] = {};
+  struct sigaction previous_[HANDLED_COUNT] = {};
 };
 
 // Reads one byte; false at the end of input or on an error other than an interruption.

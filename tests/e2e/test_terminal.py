@@ -1,10 +1,13 @@
 """The program on a real terminal, driven through tmux as a user would: the prompts show
 before each answer is typed, the pause waits for one key, and the terminal's settings are the
 same afterwards, also when the user presses Ctrl-C during the pause, or suspends the program
-there with Ctrl-Z and brings it back with fg."""
+there with Ctrl-Z and brings it back with fg, or any signal that ends the program comes then,
+to whichever of its threads."""
 
+import ctypes
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -14,6 +17,10 @@ from pathlib import Path
 from laby_run import EXE, IN_CI, RUNNER
 
 PAUSE_PROMPT = "Appuyez sur une touche pour continuer..."
+# A size that generates on several threads, and the threads it is given: the threads are
+# still there, idle, during the pause.
+THREADED_SIZE = 1001
+THREADS = 4
 
 
 @unittest.skipIf(RUNNER, "drives a native build on this machine's terminal")
@@ -50,13 +57,16 @@ class TerminalTest(unittest.TestCase):
             time.sleep(0.05)
         self.fail(f"timed out waiting for {what}; screen:\n{self.screen()}")
 
-    def start(self):
-        """Starts laby in the pane between two readings of the terminal's settings."""
+    def start(self, environment=""):
+        """Starts laby in the pane between two readings of the terminal's settings, taken by a
+        shell of its own: the pane's interactive shell puts back the settings it had when a
+        program it waits for is ended by a signal, which would hide what the program left."""
         # The trap keeps the shell going when Ctrl-C ends the program, so that it records the
-        # status; the program itself starts with the default action for the signal.
-        script = (f"trap 'true' INT; cd {self.directory} && stty -a > before && "
-                  f"{os.path.abspath(EXE)}; echo $? > status; stty -a > after")
-        self.tmux("send-keys", "-t", "t", script, "Enter")
+        # status; the program itself starts with the default action for the signal. No core is
+        # dumped for the signals that would dump one.
+        script = (f"trap true INT; ulimit -c 0; stty -a > before && "
+                  f"{environment} {os.path.abspath(EXE)}; echo \\$? > status; stty -a > after")
+        self.tmux("send-keys", "-t", "t", f'cd {self.directory} && sh -c "{script}"', "Enter")
 
     def written(self, name):
         """The content of a file the shell writes, once it is complete."""
@@ -78,7 +88,29 @@ class TerminalTest(unittest.TestCase):
 
     def settings_kept(self):
         self.wait_for(lambda: self.written("after") is not None, "the shell")
+        before = self.written("before").split()
+        self.assertTrue({"icanon", "echo"} <= set(before), before)
         self.assertEqual(self.written("before"), self.written("after"))
+
+    def program(self):
+        """The process of laby started in the pane, once it is there."""
+        exe = os.path.realpath(EXE)
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and os.path.realpath(entry / "exe") == exe and \
+                        self.in_pane(int(entry.name)):
+                    return int(entry.name)
+            except OSError:
+                pass
+        self.fail("laby's process was not found")
+
+    def in_pane(self, process):
+        pane = int(self.tmux("display-message", "-p", "-t", "t", "#{pane_pid}").stdout)
+        while process > 1:
+            if process == pane:
+                return True
+            process = parent_of(process)
+        return False
 
     def test_pause_waits_for_one_key_and_restores_the_terminal(self):
         self.start()
@@ -129,6 +161,44 @@ class TerminalTest(unittest.TestCase):
         after = [i for i, line in enumerate(lines) if line.endswith(("# fg", "$ fg"))]
         return bool(after) and PAUSE_PROMPT in lines[after[-1] + 1:]
 
+    def test_a_signal_that_ends_the_program_at_the_pause_restores_the_terminal(self):
+        # Sent to the process, as `kill` does: the program ends by the signal itself.
+        for number in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM, signal.SIGXCPU):
+            with self.subTest(signal=number.name):
+                self.fresh_terminal()
+                self.start()
+                self.answer(21, 21)
+                self.wait_for(lambda: PAUSE_PROMPT in self.screen(), "the pause")
+                os.kill(self.program(), number)
+                self.wait_for(lambda: self.status() is not None, "the end of the run")
+                self.assertEqual(self.status(), str(128 + number))
+                self.settings_kept()
+
+    def test_signals_on_the_threads_of_generation_at_the_pause_restore_the_terminal(self):
+        # The threads that generated the maze are still there during the pause, and a signal
+        # may come to any of them. Ctrl-Z comes to one: the program puts the terminal back and
+        # stops. While it is stopped, Ctrl-C comes to another, and then it is continued: the
+        # terminal is taken back into single-key mode and Ctrl-C puts it back again, and all of
+        # that must end with the terminal as it was. Done by several threads at once, the two
+        # would race; the rounds give such a race many chances to show.
+        for attempt in range(8):
+            with self.subTest(attempt=attempt):
+                self.fresh_terminal()
+                self.start(environment=f"OMP_NUM_THREADS={THREADS}")
+                self.answer(THREADED_SIZE, THREADED_SIZE)
+                self.wait_for(lambda: PAUSE_PROMPT in self.screen(), "the pause")
+                program = self.program()
+                others = [int(task) for task in os.listdir(f"/proc/{program}/task")
+                          if int(task) != program]
+                self.assertGreaterEqual(len(others), 2, "generation's threads at the pause")
+                send_to_thread(program, others[0], signal.SIGTSTP)
+                self.wait_for(lambda: state_of(program) == "T", "the program to stop")
+                send_to_thread(program, others[1], signal.SIGINT)
+                os.kill(program, signal.SIGCONT)
+                self.wait_for(lambda: self.status() is not None, "the end of the run")
+                self.assertEqual(self.status(), "130")
+                self.settings_kept()
+
     def test_a_key_of_several_bytes_ends_the_pause_and_leaves_nothing_for_the_shell(self):
         # An arrow or a function key sends an escape sequence; the pause takes the whole of it,
         # so what reads the terminal next (here the shell's read) finds nothing there.
@@ -166,6 +236,14 @@ class TerminalTest(unittest.TestCase):
         self.wait_for(lambda: self.status() is not None, "the end of the run")
         self.assertEqual(self.status(), "0")
         self.settings_kept()
+
+    def fresh_terminal(self):
+        """A cleared screen, the terminal in its usual settings whatever the last run left, and
+        none of the files the last run's shell wrote."""
+        for name in ("before", "after", "status"):
+            (self.directory / name).unlink(missing_ok=True)
+        self.tmux("send-keys", "-t", "t", "stty sane", "Enter")
+        self.clear_screen()
 
     def clear_screen(self):
         self.tmux("send-keys", "-t", "t", "clear", "Enter")
@@ -214,6 +292,26 @@ class TerminalTest(unittest.TestCase):
     def shell_prompt_is_back(self):
         lines = [line for line in self.screen().splitlines() if line.strip()]
         return bool(lines) and lines[-1].rstrip().endswith(("#", "$"))
+
+def parent_of(process):
+    """The parent of a process, from the system's table of processes."""
+    stat = Path(f"/proc/{process}/stat").read_text()
+    return int(stat[stat.rindex(")") + 2:].split()[1])
+
+
+def state_of(process):
+    """The state letter of a process: "T" while it is stopped."""
+    stat = Path(f"/proc/{process}/stat").read_text()
+    return stat[stat.rindex(")") + 2:].split()[0]
+
+
+def send_to_thread(process, thread, number):
+    """Sends a signal to one thread of another process, which takes it unless it blocks it.
+    (`kill` of a thread's id sends it to the whole process, which any thread may take.)"""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.tgkill(process, thread, int(number)) != 0:
+        raise OSError(ctypes.get_errno(), f"tgkill of thread {thread}")
+
 
 def progress_lines(output):
     """The progress lines between "Generation..." and the next message, without their

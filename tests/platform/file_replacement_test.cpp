@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/blocked_signals.h"
+#include "platform/terminating_signals.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
 
@@ -197,7 +198,8 @@ TEST(FileReplacementTest, KeepsThePermissionsOfTheFileItReplaces) {
   EXPECT_EQ(fs::status("p.bmp").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
-constexpr int GUARDED[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+// Every signal that would end the program while a picture is written.
+constexpr const auto& GUARDED = TERMINATING_SIGNALS;
 
 TEST(FileReplacementTest, HandlersAreInForceOnlyWhileATemporaryExists) {
   TempDir dir;
@@ -243,16 +245,22 @@ void noCore() {
   std::_Exit(0);
 }
 
-// Exits with 0 when the signal, ignored beforehand, is still ignored during the replacement
-// and the replacement completes.
-[[noreturn]] void ignoreThenRaise(int signalNumber) {
+volatile sig_atomic_t timesCaught = 0;
+
+void countSignal(int) { timesCaught = timesCaught + 1; }
+
+// Exits with 0 when the signal, given the disposition `kept` beforehand (ignored, or caught by
+// a handler of someone else's), keeps it during the replacement, that disposition takes the
+// signal, and the replacement completes.
+[[noreturn]] void keepThenRaise(int signalNumber, void (*kept)(int)) {
   noCore();
-  std::signal(signalNumber, SIG_IGN);
+  std::signal(signalNumber, kept);
   FileReplacement file("p.bmp");
-  const bool ignored = disposition(signalNumber) == SIG_IGN;
+  const bool unchanged = disposition(signalNumber) == kept;
   writeAll(file, CONTENT);
   raise(signalNumber);
-  std::_Exit(ignored && file.commit() == 0 ? 0 : 1);
+  const bool taken = kept == SIG_IGN || timesCaught == 1;
+  std::_Exit(unchanged && taken && file.commit() == 0 ? 0 : 1);
 }
 
 sigset_t guardedSet() {
@@ -332,14 +340,17 @@ TEST(FileReplacementDeathTest, TheSizeLimitEndsTheProcessWithoutATemporary) {
   EXPECT_EQ(readFile("p.bmp"), "earlier");
 }
 
-TEST(FileReplacementDeathTest, AnIgnoredSignalStaysIgnored) {
-  for (const int signalNumber : GUARDED) {
-    SCOPED_TRACE(signalNumber);
-    TempDir dir;
-    writeFile("p.bmp", "earlier");
-    EXPECT_EXIT(ignoreThenRaise(signalNumber), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(names(), std::set<std::string>{"p.bmp"});
-    EXPECT_EQ(readFile("p.bmp"), CONTENT);
+TEST(FileReplacementDeathTest, ASignalIgnoredOrCaughtElsewhereKeepsItsDisposition) {
+  for (const auto kept : {SIG_IGN, &countSignal}) {
+    for (const int signalNumber : GUARDED) {
+      SCOPED_TRACE(::testing::Message()
+                   << signalNumber << (kept == SIG_IGN ? " ignored" : " caught"));
+      TempDir dir;
+      writeFile("p.bmp", "earlier");
+      EXPECT_EXIT(keepThenRaise(signalNumber, kept), ::testing::ExitedWithCode(0), "");
+      EXPECT_EQ(names(), std::set<std::string>{"p.bmp"});
+      EXPECT_EQ(readFile("p.bmp"), CONTENT);
+    }
   }
 }
 
