@@ -97,6 +97,7 @@ class ReachedSet {
   // The words of the set, bit b of the set at bit b % 64 of word b / 64; the bits past the
   // interior stay clear.
   uint64_t* words() { return words_.get(); }
+  const uint64_t* words() const { return words_.get(); }
   size_t wordCount() const { return wordCount_; }
 
  private:
