@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <numeric>
 #include <ostream>
+#include <random>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -49,7 +51,10 @@ Reach plainVerdict(int32_t width, int32_t height, const Positions& reached) {
   std::vector<int32_t> parent(static_cast<size_t>(columns * rows));
   std::iota(parent.begin(), parent.end(), 0);
   const auto root = [&](int32_t e) {
-    while (parent[static_cast<size_t>(e)] != e) e = parent[static_cast<size_t>(e)];
+    while (parent[static_cast<size_t>(e)] != e) {
+      e = parent[static_cast<size_t>(e)] =
+          parent[static_cast<size_t>(parent[static_cast<size_t>(e)])];
+    }
     return e;
   };
   // The passage at (x, y), both odd.
@@ -155,6 +160,51 @@ INSTANTIATE_TEST_SUITE_P(
         // A column wall joins them without the pillar.
         MadeCase{{{2, 1}, {2, 3}, {1, 2}}, Reach::CERTAIN},
         MadeCase{{{2, 1}, {1, 2}, {3, 2}, {2, 2}}, Reach::CERTAIN}));
+
+// Sets drawn at random, from sparse to dense, judged as the plain computation judges them on
+// any number of threads: grids of one passage line and of many, lines of one and of several
+// words of 64 passages, kept row by row and column by column, bands of one line and of many.
+TEST(ReachCheckTest, RandomSetsJudgedAsPlainly) {
+  std::mt19937 random(20261226);
+  std::map<Reach, int> verdicts;
+  for (const auto& [width, height] : {std::pair{5, 3},
+                                      {3, 9},
+                                      {5, 5},
+                                      {7, 9},
+                                      {9, 7},
+                                      {13, 21},
+                                      {261, 15},
+                                      {15, 261},
+                                      {5, 32771},
+                                      {32771, 5}}) {
+    for (const double density : {0.6, 0.8, 0.9, 0.97}) {
+      for (int draw = 0; draw < (width * height < 1000 ? 8 : 1); ++draw) {
+        SCOPED_TRACE(testing::Message()
+                     << width << " x " << height << ", " << density << ", " << draw);
+        std::bernoulli_distribution reachedHere(density);
+        ReachedSet reached;
+        ASSERT_TRUE(reached.reserve(width, height));
+        Positions in;
+        for (int32_t y = 1; y < height - 1; ++y) {
+          for (int32_t x = 1; x < width - 1; ++x) {
+            if (!reachedHere(random)) continue;
+            reached.insert(x, y);
+            in.insert({x, y});
+          }
+        }
+        const Reach verdict = plainVerdict(width, height, in);
+        ++verdicts[verdict];
+        for (const int threads : {1, 2, 3, 8, 15}) {
+          EXPECT_EQ(judgeReach(reached, threads), verdict) << threads << " threads";
+        }
+      }
+    }
+  }
+  // Each verdict is met, so that each is compared.
+  for (const Reach verdict : {Reach::NEVER, Reach::CERTAIN, Reach::MAYBE}) {
+    EXPECT_GE(verdicts[verdict], 3) << static_cast<int>(verdict);
+  }
+}
 
 // A whole cycle taken in the cache-friendly order reaches what drawing it attempt after attempt
 // does: every position of the first attempts drawn one by one, and as many positions as
