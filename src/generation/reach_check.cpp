@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -290,6 +291,11 @@ void joinRoots(int32_t* parent, int32_t a, int32_t b) {
   parent[b] = a;
 }
 
+// Entries of a line's scratch, written only as they are used: a long line of a large grid
+// has many more passages than its runs take entries.
+using Entries = std::unique_ptr<int32_t[]>;
+Entries entries(size_t count) { return std::make_unique_for_overwrite<int32_t[]>(count); }
+
 // The areas of one band of passage lines, labelled line after line: only the areas of the line
 // last labelled are held, each passage line as runs of passages joined along it. An area is
 // open when it holds a passage of the band's first line (a top run) or of its last line, where
@@ -303,23 +309,23 @@ class BandAreas {
  public:
   explicit BandAreas(int32_t passages)
       : passages_(passages),
-        starts_(static_cast<size_t>(passages) + 1),
-        nextStarts_(static_cast<size_t>(passages) + 1),
-        areaOfRun_(static_cast<size_t>(passages)),
-        nextAreaOfRun_(static_cast<size_t>(passages)),
-        topOfArea_(static_cast<size_t>(passages)),
-        nextTopOfArea_(static_cast<size_t>(passages)),
-        parent_(2 * static_cast<size_t>(passages)),
-        labelOf_(2 * static_cast<size_t>(passages)),
-        endedTop_(static_cast<size_t>(passages)),
-        topStarts_(static_cast<size_t>(passages) + 1),
-        topParent_(static_cast<size_t>(passages)) {}
+        starts_(entries(static_cast<size_t>(passages) + 1)),
+        nextStarts_(entries(static_cast<size_t>(passages) + 1)),
+        areaOfRun_(entries(static_cast<size_t>(passages))),
+        nextAreaOfRun_(entries(static_cast<size_t>(passages))),
+        topOfArea_(entries(static_cast<size_t>(passages))),
+        nextTopOfArea_(entries(static_cast<size_t>(passages))),
+        parent_(entries(2 * static_cast<size_t>(passages))),
+        labelOf_(entries(2 * static_cast<size_t>(passages))),
+        endedTop_(entries(static_cast<size_t>(passages))),
+        topStarts_(entries(static_cast<size_t>(passages) + 1)),
+        topParent_(entries(static_cast<size_t>(passages))) {}
 
   // Labels the band's first line, whose passages are joined by `along`.
   void first(const uint64_t* along) {
-    runs_ = runsOf(along, topStarts_.data());
+    runs_ = runsOf(along, topStarts_.get());
     topRuns_ = runs_;
-    std::copy_n(topStarts_.begin(), runs_ + 1, starts_.begin());
+    std::copy_n(topStarts_.get(), runs_ + 1, starts_.get());
     areas_ = runs_;
     for (int32_t r = 0; r < runs_; ++r) {
       areaOfRun_[static_cast<size_t>(r)] = r;
@@ -331,9 +337,9 @@ class BandAreas {
   // Labels the next line, whose passages are joined by `along` and to those of the line before
   // by `across`, passage by passage.
   void next(const uint64_t* along, const uint64_t* across) {
-    const int32_t runs = runsOf(along, nextStarts_.data());
+    const int32_t runs = runsOf(along, nextStarts_.get());
     // Entries 0 to areas_ - 1 for the areas of the line before, then one for each new run.
-    int32_t* const parent = parent_.data();
+    int32_t* const parent = parent_.get();
     const int32_t entries = areas_ + runs;
     for (int32_t e = 0; e < entries; ++e) parent[e] = e;
     int32_t before = 0;
@@ -351,7 +357,7 @@ class BandAreas {
       if (endRun <= endBefore) ++run;
     }
     // The areas of the new line, numbered in the order of their first runs.
-    int32_t* const labelOf = labelOf_.data();
+    int32_t* const labelOf = labelOf_.get();
     std::fill_n(labelOf, entries, -1);
     int32_t areas = 0;
     for (int32_t r = 0; r < runs; ++r) {
@@ -365,7 +371,7 @@ class BandAreas {
     }
     // The areas of the line before go on in the new areas, or end here: joined with each other
     // or not, with top runs (which are joined) or without (a closed area).
-    int32_t* const endedTop = endedTop_.data();
+    int32_t* const endedTop = endedTop_.get();
     std::fill_n(endedTop, areas_, NOT_ENDED);
     for (int32_t a = 0; a < areas_; ++a) {
       const int32_t root = findRoot(parent, a);
@@ -397,7 +403,7 @@ class BandAreas {
   int32_t numberOpenAreas() {
     int32_t numbers = topRuns_;
     for (int32_t t = 0; t < topRuns_; ++t) {
-      topParent_[static_cast<size_t>(t)] = findRoot(topParent_.data(), t);
+      topParent_[static_cast<size_t>(t)] = findRoot(topParent_.get(), t);
     }
     for (int32_t a = 0; a < areas_; ++a) {
       int32_t& top = topOfArea_[static_cast<size_t>(a)];
@@ -413,8 +419,8 @@ class BandAreas {
   }
   int32_t topRuns() const { return topRuns_; }
   // The first passages of the runs of the band's first and last lines, and the line's end.
-  const int32_t* topStarts() const { return topStarts_.data(); }
-  const int32_t* lastStarts() const { return starts_.data(); }
+  const int32_t* topStarts() const { return topStarts_.get(); }
+  const int32_t* lastStarts() const { return starts_.get(); }
   int32_t lastRuns() const { return runs_; }
 
  private:
@@ -442,29 +448,29 @@ class BandAreas {
     if (top < 0) {
       top = other;
     } else {
-      joinRoots(topParent_.data(), top, other);
+      joinRoots(topParent_.get(), top, other);
     }
   }
 
   int32_t passages_;
   // The line last labelled: the first passage of each run, the area of each run, and the top
   // run of each area (-1 when it has none); the same for the line being labelled.
-  std::vector<int32_t> starts_;
-  std::vector<int32_t> nextStarts_;
-  std::vector<int32_t> areaOfRun_;
-  std::vector<int32_t> nextAreaOfRun_;
-  std::vector<int32_t> topOfArea_;
-  std::vector<int32_t> nextTopOfArea_;
+  Entries starts_;
+  Entries nextStarts_;
+  Entries areaOfRun_;
+  Entries nextAreaOfRun_;
+  Entries topOfArea_;
+  Entries nextTopOfArea_;
   int32_t runs_ = 0;
   int32_t areas_ = 0;
   // Scratch of one line: the union-find of areas and runs, the new number of each root, and the
   // top run of each area that ends.
-  std::vector<int32_t> parent_;
-  std::vector<int32_t> labelOf_;
-  std::vector<int32_t> endedTop_;
+  Entries parent_;
+  Entries labelOf_;
+  Entries endedTop_;
   // The runs of the band's first line and their union-find.
-  std::vector<int32_t> topStarts_;
-  std::vector<int32_t> topParent_;
+  Entries topStarts_;
+  Entries topParent_;
   int32_t topRuns_ = 0;
   int64_t closed_ = 0;
 };
