@@ -537,7 +537,6 @@ void labelBand(const SetLines& lines, Band& band, int32_t first, int32_t end) {
 // edges in a union-find of the bands' open areas.
 std::array<int64_t, JOININGS> countAreas(const SetLines& lines, std::vector<Band>& bands,
                                          const std::vector<int32_t>& bounds) {
-  const int32_t passages = lines.passages();
   const size_t words = lines.maskWords();
   std::vector<uint64_t> along(words);
   std::vector<uint64_t> nextAlong(words);
@@ -545,8 +544,6 @@ std::array<int64_t, JOININGS> countAreas(const SetLines& lines, std::vector<Band
   std::vector<uint64_t> pillars(words);
   std::vector<uint64_t> joinsAlong(words);
   std::vector<uint64_t> joinsAcross(words);
-  std::vector<int32_t> last(static_cast<size_t>(passages));
-  std::vector<int32_t> top(static_cast<size_t>(passages));
   std::array<int64_t, JOININGS> counts{};
   std::array<std::vector<int32_t>, JOININGS> parent;
   std::array<std::vector<int32_t>, JOININGS> base;
@@ -563,13 +560,6 @@ std::array<int64_t, JOININGS> countAreas(const SetLines& lines, std::vector<Band
       }
     }
   }
-  // Spreads the numbers of a line's runs over its passages.
-  const auto spread = [&](const int32_t* starts, int32_t runs, int32_t offset, auto number,
-                          std::vector<int32_t>& out) {
-    for (int32_t r = 0; r < runs; ++r) {
-      std::fill(out.begin() + starts[r], out.begin() + starts[r + 1], offset + number(r));
-    }
-  };
   for (size_t b = 0; b + 1 < bands.size(); ++b) {
     const int32_t j = bounds[b + 1] - 1;
     lines.along(j, along.data());
@@ -580,25 +570,31 @@ std::array<int64_t, JOININGS> countAreas(const SetLines& lines, std::vector<Band
     for (int way = 0; way < JOININGS; ++way) {
       const BandAreas& above = bands[b].areas[static_cast<size_t>(way)];
       const BandAreas& below = bands[b + 1].areas[static_cast<size_t>(way)];
-      spread(
-          above.lastStarts(), above.lastRuns(), base[static_cast<size_t>(way)][b],
-          [&](int32_t r) { return above.lastNumber(r); }, last);
-      spread(
-          below.topStarts(), below.topRuns(), base[static_cast<size_t>(way)][b + 1],
-          [&](int32_t r) { return below.topNumber(r); }, top);
+      const int32_t aboveBase = base[static_cast<size_t>(way)][b];
+      const int32_t belowBase = base[static_cast<size_t>(way)][b + 1];
+      const int32_t* const aboveStarts = above.lastStarts();
+      const int32_t* const belowStarts = below.topStarts();
+      // The runs of passage i in the band's last line and in the next band's first line, for
+      // passages taken in order.
+      int32_t aboveRun = 0;
+      int32_t belowRun = 0;
       int32_t* const p = parent[static_cast<size_t>(way)].data();
-      for (int32_t i = 0; i < passages; ++i) {
-        const size_t k = static_cast<size_t>(i) / 64;
-        const uint64_t bit = uint64_t{1} << (i % 64);
-        uint64_t joinedAcross = across[k];
-        if (way == PILLARS) {
-          joinedAcross |= joinsAcross[k];
-          if ((joinsAlong[k] & bit) != 0) {
-            joinRoots(p, last[static_cast<size_t>(i)], last[static_cast<size_t>(i) + 1]);
+      for (size_t k = 0; k < words; ++k) {
+        const uint64_t joinedAcross = across[k] | (way == PILLARS ? joinsAcross[k] : 0);
+        const uint64_t joinedAlong = way == PILLARS ? joinsAlong[k] : 0;
+        for (uint64_t joins = joinedAcross | joinedAlong; joins != 0; joins &= joins - 1) {
+          const int shift = std::countr_zero(joins);
+          const auto i = static_cast<int32_t>(64 * k) + shift;
+          while (aboveStarts[aboveRun + 1] <= i) ++aboveRun;
+          const int32_t here = aboveBase + above.lastNumber(aboveRun);
+          if ((joinedAcross >> shift & 1) != 0) {
+            while (belowStarts[belowRun + 1] <= i) ++belowRun;
+            joinRoots(p, here, belowBase + below.topNumber(belowRun));
           }
-        }
-        if ((joinedAcross & bit) != 0) {
-          joinRoots(p, last[static_cast<size_t>(i)], top[static_cast<size_t>(i)]);
+          // Along one run the passages are joined already.
+          if ((joinedAlong >> shift & 1) != 0 && aboveStarts[aboveRun + 1] == i + 1) {
+            joinRoots(p, here, aboveBase + above.lastNumber(aboveRun + 1));
+          }
         }
       }
     }
