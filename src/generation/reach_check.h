@@ -38,8 +38,8 @@
 // peak besides the grid's cells, which the check never reads. Judging it takes, per thread, 104
 // bytes per passage of one line of the set (a row, or a column when it is kept column by
 // column), written only as far as the line's runs of joined passages use them; joining the bands
-// at their edges, at most one 32-bit entry per run of the first and last lines of every band
-// and two per passage of a line. All of it is released before checkReach returns.
+// at their edges, one 32-bit entry per open area of every band, at most one per run of its
+// first and last lines. All of it is released before checkReach returns.
 
 #include <cstddef>
 #include <cstdint>
