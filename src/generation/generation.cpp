@@ -117,18 +117,20 @@ int32_t Generation::run(Console& console, int threads, Evaluation evaluation) {
   // Refused before anything is laid or obtained; prepareLattice tells the rest apart.
   const int32_t refused = refuseSize(maze_.width, maze_.height);
   if (refused == RESULT_TOO_LARGE) return refused;
+  // A size whose draws may leave positions out is scanned first: one that can never complete
+  // is refused at once instead of after a whole cycle of attempts. The scan reads no cell, so
+  // it comes before the lattice is laid, and a refused grid's storage is never touched; a grid
+  // whose storage could not be had is still told by prepareLattice.
+  if (maze_.cells && reachCheckRuns(maze_.width, maze_.height)) {
+    const Reach reach = checkReach(maze_.width, maze_.height, random_state::state, cycle_, threads);
+    if (reach == Reach::NEVER) return RESULT_TOO_LARGE;
+    if (reach == Reach::NO_MEMORY) return RESULT_NO_MEMORY;
+  }
   const int32_t lattice = maze_.prepareLattice();
   if (lattice != RESULT_OK) return lattice;
   // A single zone needs no attempt, and leaves the generator as it is.
   zoneCount_ = ZoneGrid(maze_).passages();
   if (zoneCount_ == 1) return RESULT_OK;
-  // A size whose draws may leave positions out is scanned first: one that can never complete
-  // is refused at once instead of after a whole cycle of attempts.
-  if (reachCheckRuns(maze_.width, maze_.height)) {
-    const Reach reach = checkReach(maze_.width, maze_.height, random_state::state, cycle_, threads);
-    if (reach == Reach::NEVER) return RESULT_TOO_LARGE;
-    if (reach == Reach::NO_MEMORY) return RESULT_NO_MEMORY;
-  }
   const uint32_t firstState = random_state::state;
   const int32_t result =
       evaluation == Evaluation::RESERVATIONS && threads > 1

@@ -34,9 +34,12 @@
 // that did leave a needed wall out would still end, as before, once a whole cycle has gone by
 // without a wall opened.
 //
-// Memory: the reached set takes one bit per interior position and the areas one 32-bit entry
-// per passage (a quarter of the positions), 1.125 bytes per position at the peak, besides the
-// grid's cells; both are large blocks, released before checkReach returns.
+// Memory: the reached set takes one bit per interior position, 0.125 bytes per position at the
+// peak besides the grid's cells, which the check never reads. Judging it takes, per thread, 104
+// bytes per passage of one line of the set (a row, or a column when it is kept column by
+// column), written only as far as the line's runs of joined passages use them; joining the bands
+// at their edges, one 32-bit entry per open area of every band, at most one per run of its
+// first and last lines. All of it is released before checkReach returns.
 
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +100,7 @@ class ReachedSet {
   // The words of the set, bit b of the set at bit b % 64 of word b / 64; the bits past the
   // interior stay clear.
   uint64_t* words() { return words_.get(); }
+  const uint64_t* words() const { return words_.get(); }
   size_t wordCount() const { return wordCount_; }
 
  private:
@@ -128,7 +132,9 @@ void markDrawn(ReachedSet& reached, uint32_t state, uint64_t cycle, int threads)
 void markReached(ReachedSet& reached, uint32_t state, uint64_t cycle, int threads);
 
 // Whether the positions of `reached` can join every passage of its grid: NEVER, CERTAIN, MAYBE
-// or NO_MEMORY (as Reach says), worked out on `threads` threads.
+// or NO_MEMORY (as Reach says), worked out on `threads` threads in one pass over the set, each
+// thread labelling the areas of a band of its lines one line after another; the same answer on
+// any number of threads.
 Reach judgeReach(const ReachedSet& reached, int threads);
 
 // The check for a `width` × `height` grid whose generation draws `cycle` attempts from the

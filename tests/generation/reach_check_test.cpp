@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <bit>
+#include <map>
 #include <numeric>
 #include <ostream>
+#include <random>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -49,7 +53,10 @@ Reach plainVerdict(int32_t width, int32_t height, const Positions& reached) {
   std::vector<int32_t> parent(static_cast<size_t>(columns * rows));
   std::iota(parent.begin(), parent.end(), 0);
   const auto root = [&](int32_t e) {
-    while (parent[static_cast<size_t>(e)] != e) e = parent[static_cast<size_t>(e)];
+    while (parent[static_cast<size_t>(e)] != e) {
+      e = parent[static_cast<size_t>(e)] =
+          parent[static_cast<size_t>(parent[static_cast<size_t>(e)])];
+    }
     return e;
   };
   // The passage at (x, y), both odd.
@@ -156,23 +163,122 @@ INSTANTIATE_TEST_SUITE_P(
         MadeCase{{{2, 1}, {2, 3}, {1, 2}}, Reach::CERTAIN},
         MadeCase{{{2, 1}, {1, 2}, {3, 2}, {2, 2}}, Reach::CERTAIN}));
 
-// A whole cycle taken in the cache-friendly order reaches what drawing it attempt after attempt
-// does: every position of the first attempts drawn one by one, and as many positions as
-// markDrawn counted over the whole cycle, for sizes without a wide side, with a wide width and
-// with a wide height (column by column) that all miss some positions.
+// Sets drawn at random, from sparse to dense, judged as the plain computation judges them on
+// any number of threads: grids of one passage line and of many, lines of one and of several
+// words of 64 passages, kept row by row and column by column, bands of one line and of many.
+TEST(ReachCheckTest, RandomSetsJudgedAsPlainly) {
+  std::mt19937 random(20261226);
+  std::map<Reach, int> verdicts;
+  for (const auto& [width, height] : {std::pair{5, 3},
+                                      {3, 9},
+                                      {5, 5},
+                                      {7, 9},
+                                      {9, 7},
+                                      {13, 21},
+                                      {261, 15},
+                                      {15, 261},
+                                      {5, 32771},
+                                      {32771, 5}}) {
+    for (const double density : {0.6, 0.8, 0.9, 0.97}) {
+      for (int draw = 0; draw < (width * height < 1000 ? 8 : 1); ++draw) {
+        SCOPED_TRACE(testing::Message()
+                     << width << " x " << height << ", " << density << ", " << draw);
+        std::bernoulli_distribution reachedHere(density);
+        ReachedSet reached;
+        ASSERT_TRUE(reached.reserve(width, height));
+        Positions in;
+        for (int32_t y = 1; y < height - 1; ++y) {
+          for (int32_t x = 1; x < width - 1; ++x) {
+            if (!reachedHere(random)) continue;
+            reached.insert(x, y);
+            in.insert({x, y});
+          }
+        }
+        const Reach verdict = plainVerdict(width, height, in);
+        ++verdicts[verdict];
+        for (const int threads : {1, 2, 3, 8, 15}) {
+          EXPECT_EQ(judgeReach(reached, threads), verdict) << threads << " threads";
+        }
+      }
+    }
+  }
+  // Each verdict is met, so that each is compared.
+  for (const Reach verdict : {Reach::NEVER, Reach::CERTAIN, Reach::MAYBE}) {
+    EXPECT_GE(verdicts[verdict], 3) << static_cast<int>(verdict);
+  }
+}
+
+// The interior positions of a whole cycle of attempts drawn one after another as generation
+// draws them, at bit (y - 1) × (width - 2) + x - 1: the cycle is cut in one piece per thread,
+// each drawn from the generator state where it begins.
+std::vector<uint64_t> wholeCycleDrawn(int32_t width, int32_t height, uint32_t state) {
+  const CoordinateDraw drawX(width - 2);
+  const CoordinateDraw drawY(height - 2);
+  const uint64_t values = (drawX.wide() ? 2 : 1) + (drawY.wide() ? 2 : 1);
+  const uint64_t cycle = drawCycle(width, height);
+  const auto interior = static_cast<uint64_t>(width - 2) * static_cast<uint64_t>(height - 2);
+  std::vector<uint64_t> drawn((interior + 63) / 64);
+  const int pieces = generationThreads();
+#pragma omp parallel for num_threads(pieces) schedule(static, 1)
+  for (int piece = 0; piece < pieces; ++piece) {
+    const uint64_t first = cycle * static_cast<uint64_t>(piece) / static_cast<uint64_t>(pieces);
+    const uint64_t end = cycle * static_cast<uint64_t>(piece + 1) / static_cast<uint64_t>(pieces);
+    uint32_t at = advanceRandomState(state, first * values);
+    for (uint64_t i = first; i < end; ++i) {
+      const int32_t x = drawX.next(at);
+      const int32_t y = drawY.next(at);
+      const uint64_t bit = static_cast<uint64_t>(y - 1) * static_cast<uint64_t>(width - 2) +
+                           static_cast<uint64_t>(x - 1);
+      // Read first: most positions are drawn many times, and a write would take the word
+      // from the other threads' caches each time.
+      std::atomic_ref<uint64_t> word(drawn[bit / 64]);
+      const uint64_t mask = uint64_t{1} << (bit % 64);
+      if ((word.load(std::memory_order_relaxed) & mask) == 0) {
+        word.fetch_or(mask, std::memory_order_relaxed);
+      }
+    }
+  }
+  return drawn;
+}
+
+// A whole cycle taken in the cache-friendly order reaches exactly what drawing the whole cycle
+// attempt after attempt does: for a size without a wide side from two states of different
+// parity, where some positions are missed, and for a wide width and a wide height (kept column
+// by column), where every position is reached. Larger sizes with a wide side, which miss
+// positions, reach the counts that drawing their whole cycle attempt after attempt gives
+// (markDrawn, the same set word for word, 45 s each on 15 cores).
 TEST(ReachCheckTest, WholeCycleMatchesDrawnCycle) {
-  for (const auto& [width, height, state, count] : {std::tuple{2001, 1785, 0U, int64_t{3564052}},
-                                                    {2001, 1785, 1U, int64_t{3564135}},
-                                                    {65539, 4001, 0U, int64_t{260576376}},
-                                                    {2001, 65539, 0U, int64_t{131007280}}}) {
+  for (const auto& [width, height, state, all] : {std::tuple{2001, 1785, 0U, false},
+                                                  {2001, 1785, 1U, false},
+                                                  {32771, 101, 0U, true},
+                                                  {101, 32771, 0U, true}}) {
     SCOPED_TRACE(testing::Message() << width << " x " << height << " from " << state);
     ReachedSet reached;
     ASSERT_TRUE(reached.reserve(width, height));
     markReached(reached, state, drawCycle(width, height), generationThreads());
-    EXPECT_EQ(reached.count(), count);
-    for (const auto& [x, y] : drawnOneByOne(width, height, state, 100000)) {
-      ASSERT_TRUE(reached.contains(x, y)) << x << ", " << y;
+    const std::vector<uint64_t> drawn = wholeCycleDrawn(width, height, state);
+    int64_t drawnCount = 0;
+    for (const uint64_t word : drawn) drawnCount += std::popcount(word);
+    EXPECT_EQ(drawnCount == int64_t{width - 2} * (height - 2), all);
+    EXPECT_EQ(reached.count(), drawnCount);
+    int64_t differences = 0;
+    for (int32_t y = 1; y < height - 1; ++y) {
+      for (int32_t x = 1; x < width - 1; ++x) {
+        const uint64_t bit = static_cast<uint64_t>(y - 1) * static_cast<uint64_t>(width - 2) +
+                             static_cast<uint64_t>(x - 1);
+        const bool wasDrawn = (drawn[bit / 64] >> (bit % 64) & 1) != 0;
+        differences += reached.contains(x, y) != wasDrawn ? 1 : 0;
+      }
     }
+    EXPECT_EQ(differences, 0);
+  }
+  for (const auto& [width, height, count] :
+       {std::tuple{65539, 4001, int64_t{260576376}}, {2001, 65539, int64_t{131007280}}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    ReachedSet reached;
+    ASSERT_TRUE(reached.reserve(width, height));
+    markReached(reached, 0, drawCycle(width, height), generationThreads());
+    EXPECT_EQ(reached.count(), count);
   }
 }
 
