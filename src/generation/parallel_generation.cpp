@@ -23,6 +23,7 @@
 #include "platform/console.h"
 #include "platform/large_block.h"
 #include "platform/random.h"
+#include "platform/thread_supply.h"
 
 namespace laby {
 
@@ -703,7 +704,7 @@ ParallelOutcome Engine::run() {
   zoneCount_ = zoneGrid_.passages();
   zonesLeft_ = zoneCount_;
   if (zoneCount_ == 1) return {RESULT_OK, zoneCount_, false};
-#pragma omp parallel num_threads(threads_)
+#pragma omp parallel num_threads(startableThreads(threads_))
   {
 #pragma omp single
     {

@@ -12,6 +12,7 @@
 #include "generation/coordinate_draw.h"
 #include "maze/size_rule.h"
 #include "platform/random.h"
+#include "platform/thread_supply.h"
 
 namespace laby {
 namespace {
@@ -384,6 +385,7 @@ Reach judgeReach(const ReachedSet& reached, int threads) {
   threads = std::max(1, threads);
   PassageAreas areas(reached);
   if (!areas.obtained()) return Reach::NO_MEMORY;
+  threads = startableThreads(threads);
   areas.joinWalls(threads);
   if (areas.count(threads) == 1) return Reach::CERTAIN;
   areas.joinWallsAndPillars(threads);
@@ -393,7 +395,7 @@ Reach judgeReach(const ReachedSet& reached, int threads) {
 Reach checkReach(int32_t width, int32_t height, uint32_t state, uint64_t cycle, int threads) {
   ReachedSet reached;
   if (!reached.reserve(width, height)) return Reach::NO_MEMORY;
-  markReached(reached, state, cycle, threads);
+  markReached(reached, state, cycle, startableThreads(threads));
   return judgeReach(reached, threads);
 }
 
