@@ -1,6 +1,9 @@
 #include "platform/thread_supply.h"
 
 #include <pthread.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -28,12 +31,23 @@ constexpr const char* STACK_SIZE_VARIABLES[] = {"OMP_STACKSIZE", "GOMP_STACKSIZE
 constexpr auto THREADS_GONE_WAIT = std::chrono::milliseconds(100);
 
 // The attributes OpenMP starts its threads with: the system's default ones, with the stack
-// size of its environment variables when one is set.
+// size of its environment variables when one is set. Where the system allows it, the trial
+// threads are also kept on the processor of the thread that starts them: they only wait and
+// end, and waking them each on a processor of its own took several times as long.
 class ThreadAttributes {
  public:
   ThreadAttributes() {
     ready_ = pthread_attr_init(&attributes_) == 0;
     if (!ready_) return;
+#ifdef __linux__
+    const int processor = sched_getcpu();
+    if (processor >= 0) {
+      cpu_set_t processors;
+      CPU_ZERO(&processors);
+      CPU_SET(processor, &processors);
+      pthread_attr_setaffinity_np(&attributes_, sizeof processors, &processors);
+    }
+#endif
     for (const char* name : STACK_SIZE_VARIABLES) {
       const char* value = std::getenv(name);
       if (value == nullptr) continue;
