@@ -17,10 +17,10 @@ CLOCK = "2026-03-04 05:06:07"
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
 NO_MEMORY = OPENING + "Memoire insuffisante\n"
 
-# The size, the limit (prlimit's option) and whether the memory may run out instead. Four
-# processes leave the program three threads at most, nine eight; 150 MB leave 2001 x 2001
-# room for its data and several of the threads' stacks, 4001 x 4001 for its data and fewer
-# stacks than there are cores.
+# The size, the limit (prlimit's option) and whether the memory may run out instead. A limit
+# of four processes leaves the program at most four threads, its own among them, and one of
+# nine at most nine; 150 MB leave 2001 x 2001 room for its data and several of the threads'
+# stacks, 4001 x 4001 for its data and fewer stacks than there are cores.
 PROCESS_LIMITS = [
     (2001, "--nproc=4", False),
     (4001, "--nproc=4", False),
