@@ -9,11 +9,13 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from laby_run import (EXE, OPENING, RUNNER, WINDOWS, LabyTestCase, complete_dialogue,
-                      console_bytes)
+from laby_run import (EXE, FAKETIME_LIBRARY, IN_CI, OPENING, RUNNER, WINDOWS, LabyTestCase,
+                      complete_dialogue, console_bytes)
 
 SANITIZED = os.environ.get("LABY_SANITIZED") == "1"
-CLOCK = "2026-03-04 05:06:07"
+# Every run of the same second, through libfaketime preloaded into the program itself: in a
+# command that starts it, the library would leave behind the semaphore it shares with it.
+FROZEN = {"LD_PRELOAD": FAKETIME_LIBRARY or "", "FAKETIME": "2026-03-04 05:06:07"}
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
 NO_MEMORY = OPENING + "Memoire insuffisante\n"
 
@@ -39,6 +41,10 @@ class ThreadLimitTest(LabyTestCase):
 
     def setUp(self):
         self.require_tool("prlimit", "util-linux")
+        if FAKETIME_LIBRARY is None:
+            if IN_CI:
+                self.fail("libfaketime is required under CI (apt-get install faketime)")
+            self.skipTest("needs libfaketime (apt-get install faketime)")
         # A limit on processes does not bind root: root runs the program as nobody, from a
         # copy nobody may run, in a directory nobody may write to.
         self.as_nobody = os.geteuid() == 0
@@ -56,14 +62,15 @@ class ThreadLimitTest(LabyTestCase):
 
     def unlimited_pictures(self, size):
         if size not in ThreadLimitTest.unlimited:
-            outcome = self.run_laby(f"{size}\n{size}\n", frozen_clock=CLOCK)
+            outcome = self.run_laby(f"{size}\n{size}\n", env=FROZEN)
             self.assertEqual(outcome.status, 0)
             ThreadLimitTest.unlimited[size] = self.pictures(outcome)
         return ThreadLimitTest.unlimited[size]
 
     def run_limited(self, size, limit):
-        wrapper = ["prlimit", limit, "--"] + (NOBODY if self.as_nobody else [])
-        return self.run_laby(f"{size}\n{size}\n", frozen_clock=CLOCK, wrapper=wrapper,
+        wrapper = (["prlimit", limit, "--"] + (NOBODY if self.as_nobody else []) + ["env"] +
+                   [f"{name}={value}" for name, value in FROZEN.items()])
+        return self.run_laby(f"{size}\n{size}\n", wrapper=wrapper,
                              exe=self.exe, prepare=lambda d: d.chmod(0o777))
 
     def check_runs(self, cases):
