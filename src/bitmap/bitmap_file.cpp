@@ -12,6 +12,7 @@
 #include "bitmap/pixel_rows.h"
 #include "bitmap/write_byte.h"
 #include "maze/maze.h"
+#include "platform/thread_supply.h"
 
 namespace laby {
 
@@ -113,10 +114,10 @@ int32_t writeBitmap(const char* name, const Maze& maze, const uint8_t* palette) 
   // Bottom row first. Small pictures are packed row by row: the whole bytes of a row straight
   // into the file's block, as much as its room takes at a time, the row's last, partial byte
   // and its padding through writeByte. Large ones are encoded on a few threads (at most as many
-  // as OpenMP gives), into the block.
+  // as OpenMP gives and the system lets start), into the block.
   const int threads = std::min(omp_get_max_threads(), PICTURE_THREADS);
   if (threads > 1 && rows.imageBytes() >= PARALLEL_PIXEL_BYTES) {
-    encodeOnThreads(file, rows, threads);
+    encodeOnThreads(file, rows, startableThreads(threads));
   } else {
     encodeRows(file, rows);
   }

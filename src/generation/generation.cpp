@@ -20,6 +20,7 @@
 #include "maze/size_rule.h"
 #include "platform/console.h"
 #include "platform/random.h"
+#include "platform/thread_supply.h"
 
 namespace laby {
 
@@ -173,7 +174,7 @@ int32_t Generation::runOneByOne(Console& console, bool drawsAside) {
     const uint32_t firstState = random_state::state;
     state.feed.emplace(state.draws, state.marks.settled, maze_.cells.get(), console, zoneCount_);
     if (!state.feed->reserve(maze_.width, maze_.height)) return RESULT_NO_MEMORY;
-#pragma omp parallel num_threads(2)
+#pragma omp parallel num_threads(startableThreads(2))
     {
       if (omp_get_thread_num() == 1) {
         state.feed->produce(firstState);

@@ -23,6 +23,7 @@
 #include "platform/console.h"
 #include "platform/large_block.h"
 #include "platform/random.h"
+#include "platform/thread_supply.h"
 
 namespace laby {
 
@@ -703,7 +704,7 @@ ParallelOutcome Engine::run() {
   if (!obtain()) return {RESULT_NO_MEMORY, zoneGrid_.passages(), false, 0};
   zoneCount_ = zoneGrid_.passages();
   zonesLeft_ = zoneCount_;
-#pragma omp parallel num_threads(threads_)
+#pragma omp parallel num_threads(startableThreads(threads_))
   {
 #pragma omp single
     {

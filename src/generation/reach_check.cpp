@@ -14,6 +14,7 @@
 #include "generation/coordinate_draw.h"
 #include "maze/size_rule.h"
 #include "platform/random.h"
+#include "platform/thread_supply.h"
 
 namespace laby {
 namespace {
@@ -678,7 +679,7 @@ Reach judgeReach(const ReachedSet& reached, int threads) {
   } catch (const std::bad_alloc&) {
     return Reach::NO_MEMORY;
   }
-#pragma omp parallel for num_threads(bandCount) schedule(static, 1)
+#pragma omp parallel for num_threads(startableThreads(bandCount)) schedule(static, 1)
   for (int32_t b = 0; b < bandCount; ++b) {
     labelBand(lines, bands[static_cast<size_t>(b)], bounds[static_cast<size_t>(b)],
               bounds[static_cast<size_t>(b) + 1]);
@@ -696,7 +697,7 @@ Reach judgeReach(const ReachedSet& reached, int threads) {
 Reach checkReach(int32_t width, int32_t height, uint32_t state, uint64_t cycle, int threads) {
   ReachedSet reached;
   if (!reached.reserve(width, height)) return Reach::NO_MEMORY;
-  markReached(reached, state, cycle, threads);
+  markReached(reached, state, cycle, startableThreads(threads));
   return judgeReach(reached, threads);
 }
 

@@ -12,6 +12,7 @@
 #include "maze/result.h"
 #include "maze/size_rule.h"
 #include "platform/large_block.h"
+#include "platform/thread_supply.h"
 
 namespace laby {
 
@@ -125,7 +126,7 @@ void pruneShared(uint8_t* visited, int32_t width, int32_t passage, int32_t start
   }
 }
 
-// Fills the visited map and prunes every dead end from it on the team of threads OpenMP gives.
+// Fills the visited map and prunes every dead end from it on a team of at most `threads`.
 //
 // A passage is pruned by the one thread that takes it, and only when at most one of its
 // neighbours is left: a count only falls when a neighbour has been pruned, once for each, so it
@@ -144,10 +145,10 @@ void pruneShared(uint8_t* visited, int32_t width, int32_t passage, int32_t start
 // least two: the set pruned is the same on any number of threads. (The search would still be
 // right if some were missed: a passage with a count of one or less that it cannot enter has
 // at most one neighbour left, and could as well have been pruned.)
-void pruneDeadEnds(const Maze& maze, uint8_t* visited, int32_t start, int32_t goal) {
+void pruneDeadEnds(const Maze& maze, uint8_t* visited, int32_t start, int32_t goal, int threads) {
   const int32_t width = maze.width;
   const int32_t height = maze.height;
-#pragma omp parallel
+#pragma omp parallel num_threads(threads)
   {
     // Every row is counted before any is pruned: the loop's end waits for the whole team.
 #pragma omp for schedule(static)
@@ -244,7 +245,7 @@ int32_t Maze::solve() {
     bool found = false;
     try {
       if (positions >= PARALLEL_SOLVE_POSITIONS && omp_get_max_threads() > 1) {
-        pruneDeadEnds(*this, visited.get(), start, goal);
+        pruneDeadEnds(*this, visited.get(), start, goal, startableThreads(omp_get_max_threads()));
         // The goal keeps whatever count pruning left it; the search must still be able to
         // enter it. The start is never entered: it is where the search stands first.
         visited[static_cast<size_t>(goal)] = 2;

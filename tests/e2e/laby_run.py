@@ -1,5 +1,6 @@
 """Runs the built laby executable as a user would, in a fresh directory of its own."""
 
+import glob
 import os
 import shutil
 import unittest
@@ -30,6 +31,11 @@ COMPLETION = (
 )
 PAUSE = "Appuyez sur une touche pour continuer...\n"
 FROZEN_CLOCK = "2026-01-01 00:00:00"
+# The frozen clock of libfaketime, preloaded into the program itself: the faketime command
+# would run it as a child of its own, which a signal could not be sent to nor its status read,
+# and names the semaphore it shares with it after its own process number, which a semaphore
+# left by a run that was killed may already hold.
+FAKETIME_LIBRARY = next(iter(sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))), None)
 
 
 def progress(zones_from, zones_to=2):

@@ -1,7 +1,6 @@
 """Runs that meet a fault: pictures that cannot be written, too little memory, sizes at the
 edges of what the program accepts, and standard output that goes away."""
 
-import glob
 import os
 import resource
 import shutil
@@ -12,9 +11,9 @@ import time
 import unittest
 from pathlib import Path
 
-from laby_run import (COMPLETION, EXE, FROZEN_CLOCK, IN_CI, OPENING, PAUSE, RUNNER, WINDOWS,
-                      LabyTestCase, complete_dialogue, console_bytes, linux_dialogue, progress,
-                      run_laby)
+from laby_run import (COMPLETION, EXE, FAKETIME_LIBRARY, FROZEN_CLOCK, IN_CI, OPENING, PAUSE,
+                      RUNNER, WINDOWS, LabyTestCase, complete_dialogue, console_bytes,
+                      linux_dialogue, progress, run_laby)
 from pictures import decode
 
 SANITIZED = os.environ.get("LABY_SANITIZED") == "1"
@@ -182,9 +181,6 @@ class StaleTemporaryTest(LabyTestCase):
         self.assertEqual(os.readlink(outcome.directory / link), "target")
         self.assertEqual(outcome.file(elsewhere), b"elsewhere")
 
-# The frozen clock of libfaketime, preloaded into the program itself: the faketime command
-# would run it as a child of its own, which a signal could not be sent to nor its status read.
-FAKETIME_LIBRARY = next(iter(sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))), None)
 # A maze whose sol.bmp (8 MB) takes long enough to write to be caught while it is written, and
 # whose nosol.bmp (2 MB) is written within the size limit that sol.bmp passes.
 LARGE = 4001
