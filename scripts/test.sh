@@ -31,7 +31,17 @@ in_ci=no
 # What a suite leaves for the summary (a skip's reason) and whether apt-get update has run:
 # files, because each suite runs in a subshell of its own.
 state=$(mktemp -d)
-trap 'rm -rf "$state"' EXIT
+# tmux, which the terminal tests drive, leaves the directory of its sockets behind; a path of
+# our own would make the sockets' names too long, so it is removed at the end if this run made
+# it and no other server has a socket in it.
+tmux_sockets=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)
+tmux_sockets_made=yes
+[[ -e $tmux_sockets ]] && tmux_sockets_made=no
+cleanup() {
+  rm -rf "$state"
+  if [[ $tmux_sockets_made == yes ]]; then rmdir "$tmux_sockets" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
 
 missing_from() {
   local package
@@ -319,7 +329,8 @@ run_suite "Optimised build, unit and end-to-end tests" optimised_suite
 run_suite "AddressSanitizer and UndefinedBehaviorSanitizer, unit and end-to-end tests" \
   sanitized_suite
 run_suite "Pinned outputs on ${thread_counts[*]} threads" threads_suite
-run_suite "ThreadSanitizer, generation's, the reach check's and the solver's tests" tsan_suite
+run_suite "ThreadSanitizer, generation's, the reach check's, the solver's and the console's tests" \
+  tsan_suite
 run_suite "Fuzzing the run's input for ${FUZZ_SECONDS} s" fuzz_suite
 run_suite "Benchmarks built (not timed)" bench_suite
 run_suite "Debian package checked by lintian, unpacked and run" deb_suite
