@@ -31,15 +31,24 @@ in_ci=no
 # What a suite leaves for the summary (a skip's reason) and whether apt-get update has run:
 # files, because each suite runs in a subshell of its own.
 state=$(mktemp -d)
-# tmux, which the terminal tests drive, leaves the directory of its sockets behind; a path of
-# our own would make the sockets' names too long, so it is removed at the end if this run made
-# it and no other server has a socket in it.
+touch "$state/started"
+# tmux, which the terminal tests drive, leaves its servers' sockets behind, and the directory
+# that holds them (a directory of our own would make the sockets' paths too long). At the end,
+# the tests' sockets made during this run that no server listens on are removed, and the
+# directory too when this run made it and nothing else is in it.
 tmux_sockets=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)
 tmux_sockets_made=yes
 [[ -e $tmux_sockets ]] && tmux_sockets_made=no
 cleanup() {
-  rm -rf "$state"
+  local socket
+  if [[ -d $tmux_sockets ]]; then
+    while IFS= read -r -d '' socket; do
+      tmux -S "$socket" list-sessions >/dev/null 2>&1 || rm -f "$socket"
+    done < <(find "$tmux_sockets" -maxdepth 1 -type s -name 'laby-test-*' \
+      -newer "$state/started" -print0)
+  fi
   if [[ $tmux_sockets_made == yes ]]; then rmdir "$tmux_sockets" 2>/dev/null || true; fi
+  rm -rf "$state"
 }
 trap cleanup EXIT
 
