@@ -48,6 +48,16 @@ cleanup() {
       -newer "$state/started" -print0)
   fi
   if [[ $tmux_sockets_made == yes ]]; then rmdir "$tmux_sockets" 2>/dev/null || true; fi
+  # libfaketime keeps a semaphore and a shared memory object named for the process it is
+  # loaded in, and removes them only when that process exits normally: a run a test ends by a
+  # signal leaves both, and a later faketime given the same process number fails on them. Those
+  # made during this run whose process is gone are removed.
+  local entry pid
+  while IFS= read -r -d '' entry; do
+    pid=${entry##*_}
+    kill -0 "$pid" 2>/dev/null || rm -f "$entry"
+  done < <(find /dev/shm -maxdepth 1 \( -name 'faketime_shm_*' -o -name 'sem.faketime_sem_*' \) \
+    -newer "$state/started" -print0 2>/dev/null)
   rm -rf "$state"
 }
 trap cleanup EXIT
