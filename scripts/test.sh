@@ -31,7 +31,36 @@ in_ci=no
 # What a suite leaves for the summary (a skip's reason) and whether apt-get update has run:
 # files, because each suite runs in a subshell of its own.
 state=$(mktemp -d)
-trap 'rm -rf "$state"' EXIT
+touch "$state/started"
+# tmux, which the terminal tests drive, leaves its servers' sockets behind, and the directory
+# that holds them (a directory of our own would make the sockets' paths too long). At the end,
+# the tests' sockets made during this run that no server listens on are removed, and the
+# directory too when this run made it and nothing else is in it.
+tmux_sockets=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)
+tmux_sockets_made=yes
+[[ -e $tmux_sockets ]] && tmux_sockets_made=no
+cleanup() {
+  local socket
+  if [[ -d $tmux_sockets ]]; then
+    while IFS= read -r -d '' socket; do
+      tmux -S "$socket" list-sessions >/dev/null 2>&1 || rm -f "$socket"
+    done < <(find "$tmux_sockets" -maxdepth 1 -type s -name 'laby-test-*' \
+      -newer "$state/started" -print0)
+  fi
+  if [[ $tmux_sockets_made == yes ]]; then rmdir "$tmux_sockets" 2>/dev/null || true; fi
+  # libfaketime keeps a semaphore and a shared memory object named for the process it is
+  # loaded in, and removes them only when that process exits normally: a run a test ends by a
+  # signal leaves both, and a later faketime given the same process number fails on them. Those
+  # made during this run whose process is gone are removed.
+  local entry pid
+  while IFS= read -r -d '' entry; do
+    pid=${entry##*_}
+    kill -0 "$pid" 2>/dev/null || rm -f "$entry"
+  done < <(find /dev/shm -maxdepth 1 \( -name 'faketime_shm_*' -o -name 'sem.faketime_sem_*' \) \
+    -newer "$state/started" -print0 2>/dev/null)
+  rm -rf "$state"
+}
+trap cleanup EXIT
 
 missing_from() {
   local package
@@ -181,20 +210,22 @@ threads_suite() {
   done
 }
 
-# Generation's and the solver's tests under ThreadSanitizer: clang and its OpenMP runtime,
-# whose race checker (archer, named by OMP_TOOL_LIBRARIES) tells the runtime's own
-# synchronisation to the sanitizer, with the one suppression the uninstrumented runtime needs.
-# The two reach tests that scan whole cycles of 2^31 and more draws are left out: under the
-# sanitizer each takes longer than the whole run may.
+# Generation's, the solver's and the console's tests under ThreadSanitizer: clang and its
+# OpenMP runtime, whose race checker (archer, named by OMP_TOOL_LIBRARIES) tells the runtime's
+# own synchronisation to the sanitizer. The runtime itself is not instrumented: the sanitizer
+# leaves out what happens inside it (ignore_noninstrumented_modules, which archer asks for), and
+# the one suppression left covers what it still sees of it. The two reach tests that scan whole
+# cycles of 2^31 and more draws are left out: under the sanitizer each takes longer than the
+# whole run may.
 tsan_suite() {
   cmake --preset tsan
   cmake --build --preset tsan
   local archer
   archer=$(dpkg -L libomp-14-dev | grep '/libarcher\.so$')
   OMP_TOOL_LIBRARIES=$archer \
-    TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+    TSAN_OPTIONS="ignore_noninstrumented_modules=1 suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
     ./build/tsan/tests/laby_tests \
-    --gtest_filter='GenerationTest.*:*Reach*:SolverTest.*:-ReachCheckTest.WholeCycle*:ReachCheckTest.BoundHolds*'
+    --gtest_filter='GenerationTest.*:*Reach*:SolverTest.*:ConsoleTest.*:-ReachCheckTest.WholeCycle*:ReachCheckTest.BoundHolds*'
 }
 
 bench_suite() {
@@ -204,9 +235,11 @@ bench_suite() {
 }
 
 # lintian must find no error and no warning; its informational tags are shown, not failed on.
+# Its databases (mldbm-*) are left behind in TMPDIR, which is therefore a directory of the
+# suite's own, removed with it.
 check_lintian() {
-  local deb=$1 log=build/release/lintian.txt status=0
-  lintian --fail-on error,warning --display-info "$deb" >"$log" 2>&1 || status=$?
+  local deb=$1 scratch=$2 log=build/release/lintian.txt status=0
+  TMPDIR=$scratch lintian --fail-on error,warning --display-info "$deb" >"$log" 2>&1 || status=$?
   grep -v 'running with root privileges' "$log" || true
   if ((status != 0)) || grep -q '^[EW]: ' "$log"; then
     echo "lintian: errors or warnings above (lintian-explain-tags TAG explains one)" >&2
@@ -218,14 +251,13 @@ check_lintian() {
 # The package holds the program where the games section wants it, its manual page and the
 # documents Debian requires, and the manual page shows the dialogue line for line.
 check_package_contents() {
-  local unpacked=$1
+  local unpacked=$1 run=$2
   local file
   for file in usr/games/laby usr/share/man/man6/laby.6.gz usr/share/doc/laby/copyright \
     usr/share/doc/laby/changelog.gz; do
     [[ -f $unpacked/$file ]] || { echo "The package has no /$file" >&2; return 1; }
   done
-  local run
-  run=$(mktemp -d)
+  mkdir "$run"
   (cd "$run" && printf '3 3\n' | "$unpacked/usr/games/laby" >out)
   /usr/bin/python3 - "$run/out" "$unpacked/usr/share/man/man6/laby.6.gz" <<'PYTHON'
 import gzip, re, sys
@@ -237,7 +269,6 @@ absent = [line for line in dialogue if line not in page]
 assert not absent, f"laby.6 lacks these lines of a run: {absent}"
 print(f"laby.6 shows the {len(dialogue)} lines of a complete run")
 PYTHON
-  rm -rf "$run"
 }
 
 deb_suite() {
@@ -247,12 +278,13 @@ deb_suite() {
   cpack --preset deb
   local deb
   deb=$(echo build/release/laby_*.deb)
-  check_lintian "$deb"
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch" || true' EXIT
+  check_lintian "$deb" "$scratch"
   dpkg-deb -c "$deb"
-  unpacked=$(mktemp -d)
-  trap 'rm -rf "$unpacked" || true' EXIT
+  local unpacked=$scratch/unpacked
   dpkg-deb -x "$deb" "$unpacked"
-  check_package_contents "$unpacked"
+  check_package_contents "$unpacked" "$scratch/run"
   LABY_EXE=$unpacked/usr/games/laby /usr/bin/python3 -m unittest discover -v -s tests/e2e \
     -p test_pinned_outputs.py
 }
@@ -263,12 +295,16 @@ windows_suite() {
   cmake --build --preset windows
   # A wine prefix of this run's own, made once; its first start takes a while. Its server is
   # kept running for the whole suite: one started by a test under faketime would have a
-  # frozen clock, and its time-outs would never expire.
-  export WINEDEBUG=-all WINEPREFIX=$PWD/build/windows/wineprefix
+  # frozen clock, and its time-outs would never expire. Wine keeps the server's socket and
+  # lock in a directory of TMPDIR that outlives the server, so the suite, wine and the tests
+  # share a TMPDIR of their own, removed once the server has stopped.
+  local scratch
+  scratch=$(mktemp -d)
+  export WINEDEBUG=-all WINEPREFIX=$PWD/build/windows/wineprefix TMPDIR=$scratch
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   wineserver -p
-  trap 'wineserver -k || true' EXIT
+  trap 'wineserver -k || true; wineserver -w || true; rm -rf "$TMPDIR" || true' EXIT
   wineboot --init >/dev/null 2>&1
   ctest --preset windows
   # The pinned outputs again on a few threads (the suites above ran on every core).
@@ -312,7 +348,8 @@ run_suite "Optimised build, unit and end-to-end tests" optimised_suite
 run_suite "AddressSanitizer and UndefinedBehaviorSanitizer, unit and end-to-end tests" \
   sanitized_suite
 run_suite "Pinned outputs on ${thread_counts[*]} threads" threads_suite
-run_suite "ThreadSanitizer, generation's, the reach check's and the solver's tests" tsan_suite
+run_suite "ThreadSanitizer, generation's, the reach check's, the solver's and the console's tests" \
+  tsan_suite
 run_suite "Fuzzing the run's input for ${FUZZ_SECONDS} s" fuzz_suite
 run_suite "Benchmarks built (not timed)" bench_suite
 run_suite "Debian package checked by lintian, unpacked and run" deb_suite
