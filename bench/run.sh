@@ -13,9 +13,10 @@
 # executable), each run of the new build is paired with one of the baseline, the order
 # alternating from pair to pair (new then baseline, baseline then new, ...), and the ratios are
 # those of the pairs: on a shared machine whose speed drifts by 20 % and more, a ratio measured
-# side by side holds where two absolute times do not. Every run's nosol.bmp, sol.bmp and
-# standard output must hash the same as the first run's of that size, whatever the build or
-# the thread count; the script stops at the first that does not.
+# side by side holds where two absolute times do not. Every run's status, nosol.bmp, sol.bmp
+# and standard output must be the same as the first run's of that size, whatever the build or
+# the thread count (a refused size leaves no picture: that is compared too); the script stops
+# at the first that differs.
 #
 #   bash bench/run.sh [--baseline COMMIT|EXECUTABLE] [--runs N] [--sizes LIST] [--threads LIST]
 #                     [--busy] [--filter REGEX] [--wine] [all|bench|phases|program]
@@ -178,8 +179,8 @@ results=$work/results
 : >"$results"
 
 # One complete run of executable $2 (build $1, "new" or "base") on OMP_NUM_THREADS $3, for the
-# answers in ./answers; appends its line to the results and checks its files against the first
-# run of this size.
+# answers in ./answers; appends its line to the results and checks its status and files against
+# the first run of this size.
 timed_run() {
   local build=$1 program=$2 count=$3 run=$4 mode=$5 size=$6
   local environment=(env -u OMP_NUM_THREADS)
@@ -189,12 +190,15 @@ timed_run() {
   "${environment[@]}" TZ=UTC DONT_FAKE_MONOTONIC=1 /usr/bin/time -f '%M' -o timing \
     faketime -f "$CLOCK" "$program" <answers >stdout.txt || status=$?
   local end=$EPOCHREALTIME
-  if ((status != 0)); then
-    echo "bench/run.sh: $program ($build, OMP_NUM_THREADS=$count) ended with status $status" >&2
-    exit 1
-  fi
-  local hashes
-  hashes=$(sha256sum nosol.bmp sol.bmp stdout.txt)
+  # A size the program refuses is timed like any other: its status and the files it leaves (none)
+  # are compared along with the rest, so both builds must end the same way.
+  local hashes file
+  hashes=$(
+    echo "status $status"
+    for file in nosol.bmp sol.bmp stdout.txt; do
+      if [[ -e $file ]]; then sha256sum "$file"; else echo "no $file"; fi
+    done
+  )
   if [[ ! -f reference ]]; then
     printf '%s\n' "$hashes" >reference
     printf '%s (%s, OMP_NUM_THREADS=%s):\n%s\n' "$size" "$build" "$count" "$hashes" >reference.label
@@ -231,7 +235,7 @@ for size in "${size_list[@]}"; do
     done
     stop_busy
   done
-  echo "$size: every run wrote the same nosol.bmp, sol.bmp and standard output"
+  echo "$size: every run ended with the same status, nosol.bmp, sol.bmp and standard output"
 done
 
 python3 - "$results" "$runs" "$(nproc)" <<'EOF'
