@@ -53,36 +53,37 @@ void BM_MarkWholeCycle(benchmark::State& state) {
   positions(state, width, height);
 }
 
-void BM_JudgeReach(benchmark::State& state) {
+// The marked set of the benchmark's size, or null, the benchmark skipped, without memory for it.
+const ReachedSet* benchmarkSet(benchmark::State& state) {
   const auto width = static_cast<int32_t>(state.range(0));
   const auto height = static_cast<int32_t>(state.range(1));
   const ReachedSet& reached = markedSet(width, height);
   if (reached.words() == nullptr) {
     state.SkipWithError("no memory for the set");
-    return;
+    return nullptr;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(judgeReach(reached, generationThreads()));
   positions(state, width, height);
+  return &reached;
+}
+
+void BM_JudgeReach(benchmark::State& state) {
+  const ReachedSet* const reached = benchmarkSet(state);
+  if (reached == nullptr) return;
+  for (auto _ : state) benchmark::DoNotOptimize(judgeReach(*reached, generationThreads()));
 }
 
 // The floor: every word of the set read once, its bits counted, on the same threads.
 void BM_ReadSetFloor(benchmark::State& state) {
-  const auto width = static_cast<int32_t>(state.range(0));
-  const auto height = static_cast<int32_t>(state.range(1));
-  const ReachedSet& reached = markedSet(width, height);
-  if (reached.words() == nullptr) {
-    state.SkipWithError("no memory for the set");
-    return;
-  }
-  const uint64_t* const words = reached.words();
-  const auto count = static_cast<int64_t>(reached.wordCount());
+  const ReachedSet* const reached = benchmarkSet(state);
+  if (reached == nullptr) return;
+  const uint64_t* const words = reached->words();
+  const auto count = static_cast<int64_t>(reached->wordCount());
   for (auto _ : state) {
     int64_t bits = 0;
 #pragma omp parallel for num_threads(generationThreads()) reduction(+ : bits) schedule(static)
     for (int64_t w = 0; w < count; ++w) bits += std::popcount(words[w]);
     benchmark::DoNotOptimize(bits);
   }
-  positions(state, width, height);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
