@@ -3,8 +3,9 @@
 # timer, then times complete runs of the program.
 #
 # A complete run is answered "W H" on standard input and writes standard output to a file. Its
-# clock is frozen by faketime, so that every run makes the same maze, but the timing is done
-# outside the frozen clock: GNU time runs faketime, which runs laby, and the real time is read
+# clock is frozen by libfaketime, preloaded into laby alone, so that every run makes the same
+# maze, but the timing is done outside the frozen clock: GNU time runs laby through env, which
+# preloads the library, and the real time is read
 # by this script around GNU time (bash's EPOCHREALTIME, microseconds; GNU time's own %e has
 # 10 ms steps). GNU time gives the peak memory (max RSS). DONT_FAKE_MONOTONIC=1 leaves the
 # monotonic clock alone, so the console's 50 ms flush on a terminal runs as it does for a user.
@@ -71,12 +72,14 @@ read -r -a thread_list <<<"${threads//,/ }"
 for size in "${size_list[@]}"; do [[ $size =~ ^[0-9]+(x[0-9]+)?$ ]] || usage; done
 for count in "${thread_list[@]}"; do [[ $count =~ ^([1-9][0-9]*|all)$ ]] || usage; done
 
-for tool in /usr/bin/time faketime python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "bench/run.sh needs GNU time, faketime and python3: apt-get install time faketime python3" >&2
-    exit 1
-  fi
-done
+# The library itself, not the faketime command: that command shares a semaphore named for its
+# process with the program, which a run ended by a signal leaves behind, and a later faketime
+# given the same process number then fails on it.
+faketime_library=$(compgen -G '/usr/lib/*/faketime/libfaketime.so.1' | head -n 1 || true)
+if [[ ! -x /usr/bin/time || -z $faketime_library ]] || ! command -v python3 >/dev/null; then
+  echo "bench/run.sh needs GNU time, libfaketime and python3: apt-get install time faketime python3" >&2
+  exit 1
+fi
 
 work=$(mktemp -d)
 busy_pid=""
@@ -188,7 +191,8 @@ timed_run() {
   rm -f nosol.bmp sol.bmp stdout.txt timing
   local start=$EPOCHREALTIME status=0
   "${environment[@]}" TZ=UTC DONT_FAKE_MONOTONIC=1 /usr/bin/time -f '%M' -o timing \
-    faketime -f "$CLOCK" "$program" <answers >stdout.txt || status=$?
+    env LD_PRELOAD="$faketime_library" FAKETIME="$CLOCK" "$program" <answers >stdout.txt ||
+    status=$?
   local end=$EPOCHREALTIME
   # A size the program refuses is timed like any other: its status and the files it leaves (none)
   # are compared along with the rest, so both builds must end the same way.
