@@ -13,7 +13,6 @@
 #else
 #include <pthread.h>
 
-#include <atomic>
 #include <csignal>
 
 #include <dirent.h>
@@ -315,8 +314,7 @@ constexpr int MAX_LINKS = 40;
 // what the handler looks at is whole again.
 char guardedPath[GUARDED_PATH_BYTES];
 volatile sig_atomic_t guardTaken = 0;
-std::atomic<pthread_t> guardingThread{};
-static_assert(std::atomic<pthread_t>::is_always_lock_free, "read in a signal handler");
+HandlingThread guardingThread;
 struct sigaction previousActions[GUARDED_COUNT];
 bool handled[GUARDED_COUNT];
 
@@ -325,13 +323,8 @@ bool handled[GUARDED_COUNT];
 // On a thread other than the guarding one it only passes the signal on. Only async-signal-safe
 // calls are made here.
 void removeGuarded(int signalNumber) {
+  if (guardingThread.passedOn(signalNumber)) return;
   const int savedErrno = errno;
-  const pthread_t guarding = guardingThread.load();
-  if (pthread_equal(pthread_self(), guarding) == 0) {
-    pthread_kill(guarding, signalNumber);
-    errno = savedErrno;
-    return;
-  }
   if (guardTaken != 0) unlink(guardedPath);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -341,12 +334,7 @@ void removeGuarded(int signalNumber) {
   errno = savedErrno;
 }
 
-sigset_t guardedSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signalNumber : GUARDED_SIGNALS) sigaddset(&set, signalNumber);
-  return set;
-}
+sigset_t guardedSignals() { return signalSetOf(GUARDED_SIGNALS, GUARDED_COUNT); }
 
 // Called with the signals held, before the temporary is made, so that the handlers are in
 // force from its first moment whichever thread a signal comes to. Only the signals left to
@@ -354,7 +342,7 @@ sigset_t guardedSignals() {
 bool takeGuard(const std::string& path) {
   if (guardTaken != 0 || path.size() >= GUARDED_PATH_BYTES) return false;
   std::memcpy(guardedPath, path.c_str(), path.size() + 1);
-  guardingThread.store(pthread_self());
+  guardingThread.setToThisOne();
   guardTaken = 1;
   for (size_t i = 0; i < GUARDED_COUNT; ++i) {
     sigaction(GUARDED_SIGNALS[i], nullptr, &previousActions[i]);

@@ -8,7 +8,6 @@
 #include <pthread.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <iterator>
@@ -55,20 +54,14 @@ constexpr std::array<int, HANDLED_COUNT> HANDLED_SIGNALS = [] {
 // it on to the pausing thread, which takes it once what the handler looks at is whole again.
 struct termios savedSettings;
 struct termios singleKeySettings;
-std::atomic<pthread_t> pausingThread{};
-static_assert(std::atomic<pthread_t>::is_always_lock_free, "read in a signal handler");
+HandlingThread pausingThread;
 // Whether the terminal may be in single-key mode: set before the terminal is changed and
 // cleared once it is restored, so that a handler that finds it clear has nothing to restore.
 volatile sig_atomic_t singleKey = 0;
 // Whether the prompt is shown again on standard output once the program is continued.
 volatile sig_atomic_t showPromptAgain = 0;
 
-sigset_t handledSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (const int signalNumber : HANDLED_SIGNALS) sigaddset(&signals, signalNumber);
-  return signals;
-}
+sigset_t handledSignals() { return signalSetOf(HANDLED_SIGNALS.data(), HANDLED_COUNT); }
 
 void catchSignal(int signalNumber);
 
@@ -96,13 +89,8 @@ void setDefaultAction(int signalNumber) {
 // than the pausing one the signal is only passed on. Only async-signal-safe calls are made
 // here.
 void catchSignal(int signalNumber) {
+  if (pausingThread.passedOn(signalNumber)) return;
   const int savedErrno = errno;
-  const pthread_t pausing = pausingThread.load();
-  if (pthread_equal(pthread_self(), pausing) == 0) {
-    pthread_kill(pausing, signalNumber);
-    errno = savedErrno;
-    return;
-  }
   if (signalNumber == SIGCONT) {
     if (singleKey != 0) tcsetattr(STDIN_FILENO, TCSANOW, &singleKeySettings);
     if (showPromptAgain != 0) {
@@ -142,7 +130,7 @@ class SingleKeyMode {
     singleKeySettings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     singleKeySettings.c_cc[VMIN] = 1;
     singleKeySettings.c_cc[VTIME] = 0;
-    pausingThread.store(pthread_self());
+    pausingThread.setToThisOne();
     for (size_t i = 0; i < HANDLED_COUNT; ++i) {
       // Only a signal left to its default action is taken over (one the program was started
       // with ignored stays ignored): its disposition is looked at before anything is

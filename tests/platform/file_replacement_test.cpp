@@ -263,12 +263,7 @@ void countSignal(int) { timesCaught = timesCaught + 1; }
   std::_Exit(unchanged && taken && file.commit() == 0 ? 0 : 1);
 }
 
-sigset_t guardedSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signalNumber : GUARDED) sigaddset(&set, signalNumber);
-  return set;
-}
+sigset_t guardedSet() { return signalSetOf(GUARDED, std::size(GUARDED)); }
 
 bool pendingHere(int signalNumber) {
   sigset_t pending;
