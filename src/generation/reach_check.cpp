@@ -174,7 +174,7 @@ void markWholeCycle(int32_t width, int32_t height, uint64_t* words, uint32_t sta
   const RandomJump toFirst = jump(firstStep);
   const RandomJump toSecond = jump(firstStep + 1);
   const uint32_t lineClass = randomJump(static_cast<uint64_t>(lineStep)).apply(state) % classes;
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 16)
+#pragma omp parallel for num_threads(startableThreads(threads)) schedule(dynamic, 16)
   for (uint32_t high = 0; high < VALUE_SPAN; ++high) {
     const uint64_t lineStart = uint64_t{lineModulo(high)} * lineLength;
     for (uint32_t low = lineClass; low < (uint32_t{1} << 16); low += classes) {
@@ -643,7 +643,7 @@ int64_t ReachedSet::count() const {
 void markDrawn(ReachedSet& reached, uint32_t state, uint64_t cycle, int threads) {
   const AttemptBits attempts(reached.width(), reached.height(), reached.columnByColumn());
   uint64_t* const words = reached.words();
-#pragma omp parallel num_threads(std::max(1, threads))
+#pragma omp parallel num_threads(startableThreads(threads))
   {
     const auto team = static_cast<uint64_t>(omp_get_num_threads());
     const auto self = static_cast<uint64_t>(omp_get_thread_num());
@@ -697,7 +697,7 @@ Reach judgeReach(const ReachedSet& reached, int threads) {
 Reach checkReach(int32_t width, int32_t height, uint32_t state, uint64_t cycle, int threads) {
   ReachedSet reached;
   if (!reached.reserve(width, height)) return Reach::NO_MEMORY;
-  markReached(reached, state, cycle, startableThreads(threads));
+  markReached(reached, state, cycle, threads);
   return judgeReach(reached, threads);
 }
 
