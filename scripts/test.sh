@@ -50,8 +50,9 @@ cleanup() {
   if [[ $tmux_sockets_made == yes ]]; then rmdir "$tmux_sockets" 2>/dev/null || true; fi
   # libfaketime keeps a semaphore and a shared memory object named for the process it is
   # loaded in, and removes them only when that process exits normally: a run a test ends by a
-  # signal leaves both, and a later faketime given the same process number fails on them. Those
-  # made during this run whose process is gone are removed.
+  # signal leaves both (the tests preload the library rather than run the faketime command,
+  # which would refuse to start on them). Those made during this run whose process is gone are
+  # removed.
   local entry pid
   while IFS= read -r -d '' entry; do
     pid=${entry##*_}

@@ -31,11 +31,18 @@ COMPLETION = (
 )
 PAUSE = "Appuyez sur une touche pour continuer...\n"
 FROZEN_CLOCK = "2026-01-01 00:00:00"
-# The frozen clock of libfaketime, preloaded into the program itself: the faketime command
-# would run it as a child of its own, which a signal could not be sent to nor its status read,
-# and names the semaphore it shares with it after its own process number, which a semaphore
-# left by a run that was killed may already hold.
+# The frozen clock of libfaketime, preloaded: the faketime command would run the program as a
+# child of its own, which a signal could not be sent to nor its status read, and it refuses to
+# start when a run killed earlier left a semaphore named for the process number it is given.
 FAKETIME_LIBRARY = next(iter(sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))), None)
+
+
+def frozen_clock_env(clock):
+    """The environment that stops the clock at `clock` (a date without "@" stands still) for
+    the program and whatever runs it."""
+    if FAKETIME_LIBRARY is None:
+        raise RuntimeError("a frozen clock needs libfaketime (apt-get install faketime)")
+    return {"LD_PRELOAD": FAKETIME_LIBRARY, "FAKETIME": clock}
 
 
 def progress(zones_from, zones_to=2):
@@ -80,11 +87,10 @@ def run_laby(answers, directory=None, frozen_clock=None, prepare=None, timeout=6
     command = RUNNER + [os.path.abspath(exe)]
     if wrapper is not None:
         command = list(wrapper) + command
-    if frozen_clock is not None:
-        command = ["faketime", "-f", frozen_clock] + command
     if limit is not None:
         command = ["prlimit", f"--as={limit}", "--"] + command
-    env = dict(os.environ, TZ="UTC", **(env or {}))
+    env = dict(os.environ, TZ="UTC", **(frozen_clock_env(frozen_clock) if frozen_clock else {}),
+               **(env or {}))
     feed = {"stdin": subprocess.DEVNULL} if answers is None else {
         "input": answers.encode() if isinstance(answers, str) else answers}
     if merge_errors:

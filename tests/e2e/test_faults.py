@@ -13,7 +13,7 @@ from pathlib import Path
 
 from laby_run import (COMPLETION, EXE, FAKETIME_LIBRARY, FROZEN_CLOCK, IN_CI, OPENING, PAUSE,
                       RUNNER, WINDOWS, LabyTestCase, complete_dialogue, console_bytes,
-                      linux_dialogue, progress, run_laby)
+                      frozen_clock_env, linux_dialogue, progress, run_laby)
 from pictures import decode
 
 SANITIZED = os.environ.get("LABY_SANITIZED") == "1"
@@ -212,7 +212,7 @@ class InterruptedPictureTest(LabyTestCase):
 
     @staticmethod
     def frozen():
-        return {"LD_PRELOAD": FAKETIME_LIBRARY, "FAKETIME": FROZEN_CLOCK}
+        return frozen_clock_env(FROZEN_CLOCK)
 
     def earlier_run(self):
         """A directory holding the pictures of a complete run, and those pictures."""

@@ -10,12 +10,12 @@ import unittest
 from pathlib import Path
 
 from laby_run import (EXE, FAKETIME_LIBRARY, IN_CI, OPENING, RUNNER, WINDOWS, LabyTestCase,
-                      complete_dialogue, console_bytes)
+                      complete_dialogue, console_bytes, frozen_clock_env)
 
 SANITIZED = os.environ.get("LABY_SANITIZED") == "1"
-# Every run of the same second, through libfaketime preloaded into the program itself: in a
-# command that starts it, the library would leave behind the semaphore it shares with it.
-FROZEN = {"LD_PRELOAD": FAKETIME_LIBRARY or "", "FAKETIME": "2026-03-04 05:06:07"}
+# Every run of the same second; under a limit the clock is given to the program alone, after
+# prlimit and setpriv.
+CLOCK = "2026-03-04 05:06:07"
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
 NO_MEMORY = OPENING + "Memoire insuffisante\n"
 
@@ -62,14 +62,14 @@ class ThreadLimitTest(LabyTestCase):
 
     def unlimited_pictures(self, size):
         if size not in ThreadLimitTest.unlimited:
-            outcome = self.run_laby(f"{size}\n{size}\n", env=FROZEN)
+            outcome = self.run_laby(f"{size}\n{size}\n", frozen_clock=CLOCK)
             self.assertEqual(outcome.status, 0)
             ThreadLimitTest.unlimited[size] = self.pictures(outcome)
         return ThreadLimitTest.unlimited[size]
 
     def run_limited(self, size, limit):
         wrapper = (["prlimit", limit, "--"] + (NOBODY if self.as_nobody else []) + ["env"] +
-                   [f"{name}={value}" for name, value in FROZEN.items()])
+                   [f"{name}={value}" for name, value in frozen_clock_env(CLOCK).items()])
         return self.run_laby(f"{size}\n{size}\n", wrapper=wrapper,
                              exe=self.exe, prepare=lambda d: d.chmod(0o777))
 
