@@ -48,24 +48,22 @@ int32_t refuseSize(int32_t width, int32_t height) {
 int generationThreads() { return std::max(1, omp_get_max_threads()); }
 
 Evaluation evaluationFor(int32_t width, int32_t height, int threads) {
-  // Below RESERVATIONS_FROM_ZONES zones, starting a team and meeting it three times a round
-  // costs more than it saves. On three threads the engine's reservations and the cache lines
-  // its threads pass to one another cost nearly as much as the threads give, up to
-  // THREE_THREADS_FROM_ZONES zones; on two, as much as they gave or more, depending on which
-  // cores the system gave them. Two threads, one drawing for the other, gain from
-  // DRAWS_ASIDE_FROM_ZONES zones (about 1449 x 1449), where the evaluator's data no longer fit
-  // the caches and the cache misses it is spared outweigh the ring between the threads; below
-  // the engine's reach, so do three.
-  constexpr int64_t RESERVATIONS_FROM_ZONES = int64_t{1} << 16;
+  // Below SEVERAL_THREADS_FROM_ZONES zones (about 1449 x 1449) a maze is generated on one
+  // thread whatever the count: up to there the engine's team, meeting three times a round, cost
+  // more than it saved on four threads and on fifteen, and two threads, one drawing for the
+  // other, gained nothing. From there on two threads gain by drawing aside, where the
+  // evaluator's data no longer fit the caches and the misses it is spared outweigh the ring
+  // between the threads; three do the same up to THREE_THREADS_FROM_ZONES zones, below which
+  // the engine's reservations and the cache lines its threads pass to one another cost nearly
+  // as much as the threads give; four and more run the engine.
+  constexpr int64_t SEVERAL_THREADS_FROM_ZONES = int64_t{1} << 19;
   constexpr int64_t THREE_THREADS_FROM_ZONES = int64_t{1} << 21;
-  constexpr int64_t DRAWS_ASIDE_FROM_ZONES = int64_t{1} << 19;
   const int64_t zones = int64_t{(width - 1) / 2} * ((height - 1) / 2);
-  if ((threads > 3 && zones >= RESERVATIONS_FROM_ZONES) ||
-      (threads == 3 && zones >= THREE_THREADS_FROM_ZONES)) {
+  if (threads < 2 || zones < SEVERAL_THREADS_FROM_ZONES) return Evaluation::ONE_BY_ONE;
+  if (threads > 3 || (threads == 3 && zones >= THREE_THREADS_FROM_ZONES)) {
     return Evaluation::RESERVATIONS;
   }
-  if (threads >= 2 && zones >= DRAWS_ASIDE_FROM_ZONES) return Evaluation::DRAWS_ASIDE;
-  return Evaluation::ONE_BY_ONE;
+  return Evaluation::DRAWS_ASIDE;
 }
 
 // The path of one thread: the attempts one after another, each evaluated as it comes.

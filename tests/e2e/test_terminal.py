@@ -17,9 +17,9 @@ from pathlib import Path
 from laby_run import EXE, IN_CI, RUNNER
 
 PAUSE_PROMPT = "Appuyez sur une touche pour continuer..."
-# A size that generates on several threads, and the threads it is given: the threads are
-# still there, idle, during the pause.
-THREADED_SIZE = 1001
+# A size that generates on several threads (from 2^19 passages), and the threads it is given:
+# the threads are still there, idle, during the pause.
+THREADED_SIZE = 1501
 THREADS = 4
 
 
