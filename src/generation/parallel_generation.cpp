@@ -22,6 +22,7 @@
 #include "maze/result.h"
 #include "platform/console.h"
 #include "platform/large_block.h"
+#include "platform/prefetch.h"
 #include "platform/random.h"
 #include "platform/thread_supply.h"
 
@@ -41,6 +42,16 @@ constexpr int32_t SIDE_CORNERS[4][2] = {
     {UPPER_LEFT, UPPER_RIGHT},
     {LOWER_LEFT, LOWER_RIGHT},
 };
+
+// The cell of a wall claimed by the draws: one an attempt was drawn for at an unsettled
+// position, before that attempt comes into the window. Every wall with an undecided attempt in
+// the window is claimed; a claimed wall may also have none there (its attempts yet to be taken,
+// all later than the window's), which only makes a pillar wait longer. Only pillars read it;
+// the draws never do, or a later draw could pass over a wall's first. A claimed wall that
+// never opened is a plain wall again before the engine returns: the high bit is the claim.
+constexpr uint8_t CLAIM = 0x80;
+constexpr uint8_t CLAIMED_WALL = CELL_WALL | CLAIM;
+static_assert(((CELL_OPEN | CELL_WALL | CELL_PATH) & CLAIM) == 0);
 
 // What an attempt in the window is, once it has reserved: a wall (or a pillar whose sides are
 // all known, acting as a wall on its open pair) with the roots of its pair in roots[0] and
@@ -155,18 +166,22 @@ class Engine {
   void meet(Meeting meeting);
   void planned(Meeting meeting);
   void commit(Attempt& a, uint32_t slot);
-  void open(const Attempt& a, bool wall);
+  void open(const Attempt& a);
   void planRound(size_t team);
   void carryPending(const Attempt* window, Attempt* next, size_t block) const;
   using DrawChunk = DrawnChunk<DRAW_CHUNK>;
   void drawPiece(size_t piece);
-  void claim(const Drawn* kept, size_t count);
+  void claim(const Drawn* kept, size_t count) const;
   void placeDraws();
   void admit(Attempt* slots, size_t begin, size_t end) const;
 
   void setCellShared(int32_t position, uint8_t code) const {
     std::atomic_ref<uint8_t>(maze_.cells[static_cast<size_t>(position)])
         .store(code, std::memory_order_relaxed);
+  }
+  uint8_t cellShared(int32_t position) const {
+    return std::atomic_ref<uint8_t>(maze_.cells[static_cast<size_t>(position)])
+        .load(std::memory_order_relaxed);
   }
   bool settledShared(int32_t position) const {
     return settled_.containsShared(static_cast<size_t>(position));
@@ -185,13 +200,6 @@ class Engine {
 
   SharedZones zones_;
   PositionSet settled_;
-  PillarSides pillarSides_;
-  // The walls an attempt was ever drawn for at an unsettled position, claimed by the draws
-  // before their attempts come into the window. Every wall with an undecided attempt in the
-  // window is claimed; a claimed wall may also have none there (its attempts yet to be taken,
-  // all later than the window's), which only makes a pillar wait longer. Only pillars read it;
-  // the draws never do, or a later draw could pass over a wall's first.
-  PositionSet claimed_;
 
   // The window, in time order, in one of two buffers: round r reads buffer r % 2 and lays out
   // the next round's window in the other.
@@ -240,9 +248,7 @@ class Engine {
 };
 
 bool Engine::obtain() {
-  if (!zones_.reserve(zoneGrid_.passages()) || !settlePassages(maze_, settled_) ||
-      !pillarSides_.reserve(maze_.width, maze_.height) ||
-      !claimed_.reserve(static_cast<size_t>(maze_.width) * static_cast<size_t>(maze_.height))) {
+  if (!zones_.reserve(zoneGrid_.passages()) || !settlePassages(maze_, settled_)) {
     return false;
   }
   // The window never needs to be much larger than the zones still to join: a round opens at
@@ -266,23 +272,52 @@ bool Engine::obtain() {
   return buffers_[0] && buffers_[1] && drawn_;
 }
 
-// Reserves the attempts of one block, after asking for the words of the zones they will look
-// up: the words of many attempts are then on their way at once.
+// Reserves the attempts of one block, each after asking for what it reads, in two steps ahead
+// of it: AHEAD_FAR attempts before, the words of the zones a wall looks up, the settled word
+// it may write and, for a pillar, its sides and the claimed words of its walls; AHEAD_NEAR
+// attempts before, the parents those zone words name. The reads of many attempts are then on
+// their way at once instead of each waiting for memory in turn.
 void Engine::reserveBlock(Attempt* slots, size_t count, uint32_t first) {
-  for (size_t i = 0; i < count; ++i) {
-    const int32_t x = slots[i].x;
-    const int32_t y = slots[i].y;
-    if (first + i < pendingCount_) settled_.prefetch(static_cast<size_t>(maze_.index(x, y)));
+  constexpr size_t AHEAD_NEAR = 8;
+  constexpr size_t AHEAD_FAR = 24;
+  auto askEarly = [&](const Attempt& a) {
+    const int32_t x = a.x;
+    const int32_t y = a.y;
+    const int32_t p = maze_.index(x, y);
+    settled_.prefetchForInsert(static_cast<size_t>(p));
     if (((x | y) & 1) == 0) {
-      pillarSides_.prefetch(pillarSides_.pillarAt(x, y));
-      continue;
+      // The cells of its four walls: left and right beside its own.
+      prefetchForRead(&maze_.cells[static_cast<size_t>(p - maze_.width)]);
+      prefetchForRead(&maze_.cells[static_cast<size_t>(p)]);
+      prefetchForRead(&maze_.cells[static_cast<size_t>(p + maze_.width)]);
+      return;
     }
     const bool rowWall = (x & 1) == 0;
     zones_.prefetch(zoneGrid_.number(x - rowWall, y - !rowWall));
     zones_.prefetch(zoneGrid_.number(x + rowWall, y + !rowWall));
+  };
+  auto askParents = [&](const Attempt& a) {
+    const int32_t x = a.x;
+    const int32_t y = a.y;
+    if (((x | y) & 1) == 0) return;
+    const bool rowWall = (x & 1) == 0;
+    zones_.prefetchParent(zoneGrid_.number(x - rowWall, y - !rowWall));
+    zones_.prefetchParent(zoneGrid_.number(x + rowWall, y + !rowWall));
+  };
+  for (size_t i = 0; i < std::min(count, AHEAD_FAR); ++i) {
+    if (slots[i].verdict() == Verdict::PENDING) askEarly(slots[i]);
+  }
+  for (size_t i = 0; i < std::min(count, AHEAD_NEAR); ++i) {
+    if (slots[i].verdict() == Verdict::PENDING) askParents(slots[i]);
   }
   int32_t knownRoot = SharedZones::NO_ZONE;
   for (size_t i = 0; i < count; ++i) {
+    if (i + AHEAD_FAR < count && slots[i + AHEAD_FAR].verdict() == Verdict::PENDING) {
+      askEarly(slots[i + AHEAD_FAR]);
+    }
+    if (i + AHEAD_NEAR < count && slots[i + AHEAD_NEAR].verdict() == Verdict::PENDING) {
+      askParents(slots[i + AHEAD_NEAR]);
+    }
     reserve(slots[i], first + static_cast<uint32_t>(i), knownRoot);
   }
 }
@@ -329,26 +364,26 @@ void Engine::reserve(Attempt& a, uint32_t slot, int32_t& knownRoot) {
     return;
   }
 
-  // A pillar: what each side is at this attempt's time, as far as is known. Two adjacent open
-  // sides, or three, settle it whatever the others do.
-  const size_t pillar = pillarSides_.pillarAt(x, y);
-  const uint32_t openSides = pillarSides_.openSidesShared(pillar);
+  // A pillar: what each side is at this attempt's time, as far as is known, from the cells of
+  // its walls, which no one writes in this phase. Two adjacent open sides, or three, settle it
+  // whatever the others do.
+  int32_t walls[4];
+  uint32_t openSides = 0;
+  uint32_t everClaimed = 0;
+  for (int32_t side = 0; side < 4; ++side) {
+    walls[side] = maze_.index(x + NEIGHBOUR_DX[side], y + NEIGHBOUR_DY[side]);
+    const uint8_t cell = cellShared(walls[side]);
+    openSides |= uint32_t{cell == CELL_OPEN} << side;
+    everClaimed |= uint32_t{cell == CLAIMED_WALL} << side;
+  }
   if (PILLAR_CASES[openSides] == PillarCase::SETTLED) {
     settle(p);
     a.setVerdict(Verdict::DONE);
     return;
   }
   // A side that is not open can open before this attempt only if its wall has an attempt in
-  // the window; a wall is settled only once an attempt at it was taken in, so the walls
-  // never claimed need no more reads.
-  int32_t walls[4];
-  uint32_t everClaimed = 0;
-  for (int32_t side = 0; side < 4; ++side) {
-    walls[side] = maze_.index(x + NEIGHBOUR_DX[side], y + NEIGHBOUR_DY[side]);
-    if ((openSides >> side & 1) == 0 && claimed_.containsShared(static_cast<size_t>(walls[side]))) {
-      everClaimed |= 1U << side;
-    }
-  }
+  // the window, and so is claimed; a wall is settled only once an attempt at it was taken in,
+  // so the walls never claimed need no more reads.
   uint32_t claimed = 0;
   uint32_t closedForGood = 0;
   for (int32_t side = 0; side < 4; ++side) {
@@ -378,29 +413,16 @@ void Engine::reserve(Attempt& a, uint32_t slot, int32_t& knownRoot) {
   }
 }
 
-void Engine::open(const Attempt& a, bool wall) {
-  const int32_t x = a.x;
-  const int32_t y = a.y;
-  const int32_t p = maze_.index(x, y);
+// The open cell of a wall is what the pillars beside it read as their open side.
+void Engine::open(const Attempt& a) {
+  const int32_t p = maze_.index(a.x, a.y);
   setCellShared(p, CELL_OPEN);
   settle(p);
-  if (!wall) return;
-  // The pillars beside an opened row wall (above and below it) or column wall (left and right
-  // of it) gain an open side.
-  const size_t pillar = pillarSides_.pillarAt(x, y);
-  if ((x & 1) == 0) {
-    pillarSides_.openShared(pillar, NEIGHBOUR_DOWN);
-    pillarSides_.openShared(pillar + pillarSides_.rowStride(), NEIGHBOUR_UP);
-  } else {
-    pillarSides_.openShared(pillar, NEIGHBOUR_RIGHT);
-    pillarSides_.openShared(pillar + 1, NEIGHBOUR_LEFT);
-  }
 }
 
 void Engine::commit(Attempt& a, uint32_t slot) {
   if (a.verdict() != Verdict::PENDING) return;
   const uint32_t strength = SharedZones::strength(slot);
-  const bool wall = ((a.x | a.y) & 1) != 0;
   if (a.kind() == Kind::PAIR) {
     const int32_t rootA = a.roots[0];
     const int32_t rootB = a.roots[1];
@@ -415,7 +437,7 @@ void Engine::commit(Attempt& a, uint32_t slot) {
       zones_.link(rootB, rootA);
     }
     a.setVerdict(Verdict::OPENED);
-    open(a, wall);
+    open(a);
     return;
   }
 
@@ -470,7 +492,7 @@ void Engine::commit(Attempt& a, uint32_t slot) {
   }
   releaseAllBut(child);
   a.setVerdict(Verdict::OPENED);
-  open(a, false);
+  open(a);
 }
 
 // The phases of a round meet at a barrier whose waiting threads soon sleep rather than spin,
@@ -507,8 +529,21 @@ void Engine::writeLines(size_t most) {
 void Engine::commitBlock(Attempt* window, size_t block) {
   const size_t begin = block * BLOCK;
   const size_t end = std::min(count_, begin + BLOCK);
+  // What an attempt holding a root reads and writes, asked for AHEAD attempts before: the root
+  // words, and what opening a wall writes.
+  constexpr size_t AHEAD = 16;
+  auto askEarly = [&](const Attempt& a) {
+    if (a.verdict() != Verdict::PENDING || a.kind() != Kind::PAIR) return;
+    zones_.prefetch(a.roots[0]);
+    zones_.prefetch(a.roots[1]);
+    const int32_t p = maze_.index(a.x, a.y);
+    prefetchForWrite(&maze_.cells[static_cast<size_t>(p)]);
+    settled_.prefetchForInsert(static_cast<size_t>(p));
+  };
+  for (size_t slot = begin; slot < std::min(end, begin + AHEAD); ++slot) askEarly(window[slot]);
   BlockTally tally{};
   for (size_t slot = begin; slot < end; ++slot) {
+    if (slot + AHEAD < end) askEarly(window[slot + AHEAD]);
     Attempt& a = window[slot];
     commit(a, static_cast<uint32_t>(slot));
     if (a.verdict() == Verdict::PENDING) {
@@ -626,23 +661,13 @@ void Engine::drawPiece(size_t index) {
 }
 
 // The walls among `count` attempts kept may come into the window: pillars beside them must
-// wait for them. Their words are asked for ahead, owned, so that the atomic insertions, each
-// of which waits for the one before, find them at hand.
-void Engine::claim(const Drawn* kept, size_t count) {
-  constexpr size_t AHEAD = 16;
-  auto wall = [&](size_t i) -> int64_t {
-    return ((kept[i].x ^ kept[i].y) & 1) != 0 ? maze_.index(kept[i].x, kept[i].y) : -1;
-  };
-  for (size_t i = 0; i < std::min(AHEAD, count); ++i) {
-    if (const int64_t p = wall(i); p >= 0) claimed_.prefetchForInsert(static_cast<size_t>(p));
-  }
+// wait for them. Their cells are claimed, which nothing reads in this phase; a wall kept is
+// unsettled, so not open.
+void Engine::claim(const Drawn* kept, size_t count) const {
   for (size_t i = 0; i < count; ++i) {
-    if (i + AHEAD < count) {
-      if (const int64_t p = wall(i + AHEAD); p >= 0) {
-        claimed_.prefetchForInsert(static_cast<size_t>(p));
-      }
+    if (((kept[i].x ^ kept[i].y) & 1) != 0) {
+      setCellShared(maze_.index(kept[i].x, kept[i].y), CLAIMED_WALL);
     }
-    if (const int64_t p = wall(i); p >= 0) claimed_.insertShared(static_cast<size_t>(p));
   }
 }
 
@@ -752,6 +777,12 @@ ParallelOutcome Engine::run() {
       }
       meet(Meeting::DRAWN);
       if (finished_) break;
+    }
+    const auto cells = static_cast<int64_t>(maze_.width) * maze_.height;
+    uint8_t* const cell = maze_.cells.get();
+#pragma omp for schedule(static)
+    for (int64_t p = 0; p < cells; ++p) {
+      if ((cell[p] & CLAIM) != 0) cell[p] = CELL_WALL;
     }
   }
   return {stalled_ ? RESULT_TOO_LARGE : RESULT_OK, zoneCount_, stalled_, latestOpening_};

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -85,18 +84,6 @@ class PillarSides {
     words_[pillar / PER_WORD] |= uint64_t{1} << (pillar % PER_WORD * 4 + static_cast<size_t>(side));
   }
   void open(int32_t x, int32_t y, int32_t side) { open(pillarAt(x, y), side); }
-
-  // The same for sides that several threads record and read at once.
-  uint32_t openSidesShared(size_t pillar) const {
-    const uint64_t word =
-        std::atomic_ref<uint64_t>(words_[pillar / PER_WORD]).load(std::memory_order_relaxed);
-    return static_cast<uint32_t>(word >> (pillar % PER_WORD * 4)) & 0xF;
-  }
-  void openShared(size_t pillar, int32_t side) {
-    std::atomic_ref<uint64_t>(words_[pillar / PER_WORD])
-        .fetch_or(uint64_t{1} << (pillar % PER_WORD * 4 + static_cast<size_t>(side)),
-                  std::memory_order_relaxed);
-  }
 
  private:
   static constexpr size_t PER_WORD = 16;

@@ -113,6 +113,13 @@ class SharedZones {
   // Asks the processor to bring the word of `zone` into its cache.
   void prefetch(int32_t zone) const { prefetchForRead(&words_[static_cast<size_t>(zone)]); }
 
+  // The same for the word of the parent of `zone`, when it has one, reading `zone`'s word.
+  // Only while no link is being made.
+  void prefetchParent(int32_t zone) const {
+    const uint32_t word = load(zone);
+    if ((word & LINK) != 0) prefetch(static_cast<int32_t>(word & ~LINK));
+  }
+
  private:
   static constexpr uint32_t LINK = uint32_t{1} << 31;
   static constexpr uint32_t RESERVATION = SLOTS - 1;
