@@ -254,7 +254,7 @@ bool Engine::obtain() {
   // The window never needs to be much larger than the zones still to join: a round opens at
   // most one wall per zone.
   const auto passages = static_cast<size_t>(zoneGrid_.passages());
-  constexpr size_t MOST_SLOTS = size_t{1} << 17;
+  constexpr size_t MOST_SLOTS = size_t{1} << 18;
   static_assert(MOST_SLOTS <= SharedZones::SLOTS);
   capacity_ = std::clamp<size_t>(passages / 2, BLOCK, MOST_SLOTS);
   // Every buffer at its largest before the threads start: nothing is obtained in a round.
