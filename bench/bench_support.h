@@ -1,14 +1,28 @@
 #pragma once
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
 
+#include "generation/generation.h"
 #include "maze/maze.h"
 #include "platform/console.h"
 #include "platform/random.h"
 
 namespace laby::bench {
+
+// The seed of a run whose clock says 2026-01-01 00:00:00 UTC, which every benchmark generates
+// from, as bench/run.sh's complete runs do.
+constexpr uint32_t RUN_SEED = 1767225600;
 
 // A console that throws its output away, as a run with standard output to /dev/null does.
 class NullConsole {
@@ -29,6 +43,81 @@ inline std::unique_ptr<Maze> generatedMaze(int32_t width, int32_t height, uint32
   auto maze = std::make_unique<Maze>(width, height);
   maze->generate(output.console());
   return maze;
+}
+
+// A fresh directory under the system's temporary one, named after `tool`, removed with
+// everything in it.
+class TemporaryDirectory {
+ public:
+  explicit TemporaryDirectory(const std::string& tool) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (tool + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TemporaryDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  bool made() const { return !path_.empty(); }
+  std::string file(const char* name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+inline File openFile(const std::string& name) {
+  return File(std::fopen(name.c_str(), "wb"), &std::fclose);
+}
+
+template <typename Step>
+double secondsOf(const Step& step) {
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Size {
+  int32_t width;
+  int32_t height;
+};
+
+// N for N x N, or WxH.
+inline bool parseSize(const char* text, Size& size) {
+  char* end = nullptr;
+  const long width = std::strtol(text, &end, 10);
+  long height = width;
+  if (*end == 'x') height = std::strtol(end + 1, &end, 10);
+  if (*end != '\0' || width < 3 || height < 3 || width > 1000001 || height > 1000001) return false;
+  size = {static_cast<int32_t>(width), static_cast<int32_t>(height)};
+  return true;
+}
+
+// Thread counts separated by commas, "all" for generationThreads().
+inline bool parseThreads(const std::string& list, std::vector<int>& threads) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    const std::string item = list.substr(start, comma - start);
+    if (item == "all") {
+      threads.push_back(generationThreads());
+    } else {
+      const int count = std::atoi(item.c_str());
+      if (count < 1 || std::to_string(count) != item) return false;
+      threads.push_back(count);
+    }
+    start = comma + 1;
+  }
+  return true;
+}
+
+inline double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 }  // namespace laby::bench

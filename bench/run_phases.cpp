@@ -10,19 +10,15 @@
 // by commas, "all" for generationThreads() ("1,all" by default). With several runs each
 // figure is the median of the runs, with their minimum and maximum.
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "generation/generation.h"
 #include "maze/maze.h"
 #include "maze/result.h"
@@ -31,41 +27,6 @@
 
 namespace laby::bench {
 namespace {
-
-constexpr uint32_t SEED = 1767225600;
-
-// A fresh directory under the system's temporary one, removed with everything in it.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "laby_phases-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-  bool made() const { return !path_.empty(); }
-  std::string file(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-File openFile(const std::string& name) {
-  return File(std::fopen(name.c_str(), "wb"), &std::fclose);
-}
-
-double secondsOf(const std::function<void()>& step) {
-  const auto start = std::chrono::steady_clock::now();
-  step();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The phases in the order of a run; PROGRESS is part of GENERATION, shown on a line of its own.
 enum Phase : size_t { LATTICE, GENERATION, PROGRESS, UNSOLVED, SOLVE, SOLVED, PHASES };
@@ -77,7 +38,7 @@ constexpr const char* PHASE_NAMES[PHASES] = {
 // One complete run of a `width` x `height` maze on `threads` threads, phase by phase, in
 // seconds. False, having said why, when a step fails.
 bool timeRun(int32_t width, int32_t height, int threads, double (&seconds)[PHASES]) {
-  const TemporaryDirectory directory;
+  const TemporaryDirectory directory("laby_phases");
   if (!directory.made()) {
     std::fprintf(stderr, "laby_phases: no temporary directory\n");
     return false;
@@ -98,7 +59,7 @@ bool timeRun(int32_t width, int32_t height, int threads, double (&seconds)[PHASE
   // Generation lays the lattice again, on cells already touched: that second lattice is timed
   // alone and left out of generation's figure, so that the phases add up to one run.
   const double relaid = secondsOf([&] { latticeAgain = maze.prepareLattice(); });
-  seedRandom(SEED);
+  seedRandom(RUN_SEED);
   Generation generation(maze);
   seconds[GENERATION] = secondsOf([&] { generated = generation.run(console, threads); }) - relaid;
   if (lattice != RESULT_OK || latticeAgain != RESULT_OK || generated != RESULT_OK) {
@@ -129,44 +90,6 @@ bool timeRun(int32_t width, int32_t height, int threads, double (&seconds)[PHASE
     return false;
   }
   return true;
-}
-
-struct Size {
-  int32_t width;
-  int32_t height;
-};
-
-bool parseSize(const char* text, Size& size) {
-  char* end = nullptr;
-  const long width = std::strtol(text, &end, 10);
-  long height = width;
-  if (*end == 'x') height = std::strtol(end + 1, &end, 10);
-  if (*end != '\0' || width < 3 || height < 3 || width > 1000001 || height > 1000001) return false;
-  size = {static_cast<int32_t>(width), static_cast<int32_t>(height)};
-  return true;
-}
-
-bool parseThreads(const std::string& list, std::vector<int>& threads) {
-  size_t start = 0;
-  while (start <= list.size()) {
-    const size_t comma = std::min(list.find(',', start), list.size());
-    const std::string item = list.substr(start, comma - start);
-    if (item == "all") {
-      threads.push_back(generationThreads());
-    } else {
-      const int count = std::atoi(item.c_str());
-      if (count < 1 || std::to_string(count) != item) return false;
-      threads.push_back(count);
-    }
-    start = comma + 1;
-  }
-  return true;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 int usage() {

@@ -15,14 +15,14 @@ void reportPositions(benchmark::State& state, int64_t positions) {
 
 void BM_SaveMonochrome(benchmark::State& state) {
   const auto size = static_cast<int32_t>(state.range(0));
-  const auto maze = generatedMaze(size, size, 1767225600);
+  const auto maze = generatedMaze(size, size, RUN_SEED);
   for (auto _ : state) benchmark::DoNotOptimize(maze->saveMonochrome("/dev/null"));
   reportPositions(state, int64_t{size} * size);
 }
 
 void BM_SaveColour(benchmark::State& state) {
   const auto size = static_cast<int32_t>(state.range(0));
-  const auto maze = generatedMaze(size, size, 1767225600);
+  const auto maze = generatedMaze(size, size, RUN_SEED);
   maze->solve();
   for (auto _ : state) benchmark::DoNotOptimize(maze->saveColour("/dev/null", nullptr));
   reportPositions(state, int64_t{size} * size);

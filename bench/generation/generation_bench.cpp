@@ -24,8 +24,6 @@
 namespace laby::bench {
 namespace {
 
-constexpr uint32_t SEED = 1767225600;
-
 // The generator's values one attempt takes: one per coordinate, two for a wide interior.
 int64_t valuesPerAttempt(int32_t width, int32_t height) {
   return (width - 2 > SINGLE_DRAW_SPAN ? 2 : 1) + (height - 2 > SINGLE_DRAW_SPAN ? 2 : 1);
@@ -37,9 +35,9 @@ int64_t attemptsFor(int32_t width, int32_t height) {
   static std::map<std::pair<int32_t, int32_t>, int64_t> known;
   const auto key = std::pair{width, height};
   if (const auto found = known.find(key); found != known.end()) return found->second;
-  generatedMaze(width, height, SEED);
+  generatedMaze(width, height, RUN_SEED);
   const uint32_t target = random_state::state;
-  uint32_t state = SEED;
+  uint32_t state = RUN_SEED;
   int64_t values = 0;
   while (state != target) {
     state = nextRandomState(state);
@@ -93,7 +91,7 @@ uint32_t floorStretch(const FloorGrid& grid, uint32_t random, int64_t count) {
 void BM_Floor(benchmark::State& state, int32_t width, int32_t height) {
   const int64_t attempts = attemptsFor(width, height);
   const FloorGrid grid(width, height);
-  for (auto _ : state) benchmark::DoNotOptimize(floorStretch(grid, SEED, attempts));
+  for (auto _ : state) benchmark::DoNotOptimize(floorStretch(grid, RUN_SEED, attempts));
   reportAttempts(state, attempts);
 }
 
@@ -111,7 +109,7 @@ void BM_FloorThreads(benchmark::State& state, int32_t width, int32_t height) {
       const int64_t begin = attempts * thread / team;
       const int64_t end = attempts * (thread + 1) / team;
       const auto skipped = static_cast<uint64_t>(begin * values);
-      open += floorStretch(grid, randomJump(skipped).apply(SEED), end - begin);
+      open += floorStretch(grid, randomJump(skipped).apply(RUN_SEED), end - begin);
     }
     benchmark::DoNotOptimize(open);
   }
@@ -122,7 +120,7 @@ void BM_Generate(benchmark::State& state, int32_t width, int32_t height) {
   const auto threads = static_cast<int>(state.range(0));
   NullConsole output;
   for (auto _ : state) {
-    seedRandom(SEED);
+    seedRandom(RUN_SEED);
     Maze maze(width, height);
     Generation generation(maze);
     benchmark::DoNotOptimize(generation.run(output.console(), threads));

@@ -11,6 +11,7 @@
 #include "generation/draw_feed.h"
 #include "generation/generation_marks.h"
 #include "generation/parallel_generation.h"
+#include "generation/path_table.h"
 #include "generation/pillar_sides.h"
 #include "generation/position_set.h"
 #include "generation/reach_check.h"
@@ -47,23 +48,18 @@ int32_t refuseSize(int32_t width, int32_t height) {
 
 int generationThreads() { return std::max(1, omp_get_max_threads()); }
 
-Evaluation evaluationFor(int32_t width, int32_t height, int threads) {
-  // Below SEVERAL_THREADS_FROM_ZONES zones (about 1449 x 1449) a maze is generated on one
-  // thread whatever the count: up to there the engine's team, meeting three times a round, cost
-  // more than it saved on four threads and on fifteen, and two threads, one drawing for the
-  // other, gained nothing. From there on two threads gain by drawing aside, where the
-  // evaluator's data no longer fit the caches and the misses it is spared outweigh the ring
-  // between the threads; three do the same up to THREE_THREADS_FROM_ZONES zones, below which
-  // the engine's reservations and the cache lines its threads pass to one another cost nearly
-  // as much as the threads give; four and more run the engine.
-  constexpr int64_t SEVERAL_THREADS_FROM_ZONES = int64_t{1} << 19;
-  constexpr int64_t THREE_THREADS_FROM_ZONES = int64_t{1} << 21;
+PathChoice evaluationFor(int32_t width, int32_t height, int threads) {
   const int64_t zones = int64_t{(width - 1) / 2} * ((height - 1) / 2);
-  if (threads < 2 || zones < SEVERAL_THREADS_FROM_ZONES) return Evaluation::ONE_BY_ONE;
-  if (threads > 3 || (threads == 3 && zones >= THREE_THREADS_FROM_ZONES)) {
-    return Evaluation::RESERVATIONS;
+  PathChoice choice{Evaluation::ONE_BY_ONE, 1};
+  int32_t measured = 0;
+  for (const PathStep& step : PATH_STEPS) {
+    if (step.threads <= threads) measured = step.threads;
   }
-  return Evaluation::DRAWS_ASIDE;
+  for (const PathStep& step : PATH_STEPS) {
+    if (step.threads != measured || step.fromZones > zones) continue;
+    choice = {step.evaluation, step.team == measured ? threads : step.team};
+  }
+  return choice;
 }
 
 // The path of one thread: the attempts one after another, each evaluated as it comes.
@@ -109,7 +105,8 @@ Generation::Generation(Maze& maze, uint64_t cycle) : maze_(maze), cycle_(cycle) 
 Generation::~Generation() = default;
 
 int32_t Generation::run(Console& console, int threads) {
-  return run(console, threads, evaluationFor(maze_.width, maze_.height, threads));
+  const PathChoice choice = evaluationFor(maze_.width, maze_.height, threads);
+  return run(console, choice.threads, choice.evaluation);
 }
 
 int32_t Generation::run(Console& console, int threads, Evaluation evaluation) {

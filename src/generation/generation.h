@@ -62,9 +62,16 @@ enum class Evaluation : uint8_t {
   RESERVATIONS,
 };
 
-// The evaluation that is fastest, on this kind of machine, for a grid `width` positions wide
-// and `height` high on `threads` threads.
-Evaluation evaluationFor(int32_t width, int32_t height, int threads);
+// A way of evaluating, and the threads it runs on.
+struct PathChoice {
+  Evaluation evaluation;
+  int threads;
+};
+
+// The way that was measured fastest (generation/path_table.h) for a grid `width` positions wide
+// and `height` high with `threads` threads to hand: on at most that many threads, on one
+// below the sizes where more gain.
+PathChoice evaluationFor(int32_t width, int32_t height, int threads);
 
 // One generation of one maze, from the lattice to a single zone: the run, the tests and the
 // benchmarks all generate through it. It draws from the program's generator, which nothing
@@ -84,9 +91,9 @@ class Generation {
 
   // Lays the lattice and opens randomly drawn walls between different zones until all
   // passages form one zone, writing the progress line to `console` before each wall opened
-  // (N, N - 1, ..., 2), on `threads` threads with the evaluation evaluationFor chooses, or
-  // with `evaluation` (RESERVATIONS with one thread, or DRAWS_ASIDE when the system gives only
-  // one, are taken one after another). RESULT_OK, or the failure of prepareLattice, or
+  // (N, N - 1, ..., 2), as evaluationFor chooses with `threads` threads, or on `threads`
+  // threads with `evaluation` (RESERVATIONS with one thread, or DRAWS_ASIDE when the system
+  // gives only one, are taken one after another). RESULT_OK, or the failure of prepareLattice, or
   // RESULT_NO_MEMORY when the working storage cannot be had, or RESULT_TOO_LARGE when the
   // draws cannot reach every position (refused at once) or have come round without a wall
   // opened (after the progress lines of the walls opened). Called once.
