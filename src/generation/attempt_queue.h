@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "generation/chunk_draw.h"
+#include "generation/coordinate_draw.h"
 #include "generation/draw_feed.h"
 #include "generation/generation_marks.h"
 #include "generation/pillar_sides.h"
@@ -92,14 +93,16 @@ class AttemptQueue {
         // Nothing kept waits to be handed out: every attempt drawn so far is used up, but for
         // the chunk whose settled bits are still to be tested.
         const uint64_t usedUp = nextSerial_ - (pendingDrawn_ ? CHUNK : 0);
-        if (drawn_ == cursor_ && usedUp > lastOpening_ + cycle_ + 1) stalled_ = true;
+        if (drawn_ == cursor_ && usedUp >= attemptsWithinCycle(lastOpening_, cycle_)) {
+          stalled_ = true;
+        }
         if (stalled_) return nullptr;
         drawChunk();
       }
       prepareParents(ring_[(cursor_ + PARENT_STEP) % RING]);
       prepareGrandparents(ring_[(cursor_ + GRANDPARENT_STEP) % RING]);
       const Attempt& a = ring_[cursor_++ % RING];
-      if (a.serial > lastOpening_ + cycle_) stalled_ = true;
+      if (a.serial >= attemptsWithinCycle(lastOpening_, cycle_)) stalled_ = true;
       if (stalled_) return nullptr;
       // Settled, or a pillar with fewer than two open sides: the two tests counted as numbers,
       // so that they make one branch.
@@ -161,7 +164,7 @@ class AttemptQueue {
         const uint64_t usedUp = feed_->drawnUpTo();
         count = feed_->take(taken, FEED_TAKE, cursor_);
         if (count == 0) {
-          if (usedUp > lastOpening_ + cycle_ + 1) stalled_ = true;
+          if (usedUp >= attemptsWithinCycle(lastOpening_, cycle_)) stalled_ = true;
           if (stalled_) return false;
           feed_->await();
           continue;

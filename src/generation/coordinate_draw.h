@@ -64,4 +64,13 @@ constexpr uint64_t drawCycle(int32_t width, int32_t height) {
   return (uint64_t{1} << 32) >> std::countr_zero(values);
 }
 
+// Where generation gives up, on every path: the attempts after the last opening (numbered
+// `lastOpening` in draw order, 0 for the start) are taken for one whole cycle of the draws and
+// no further, since every later cycle repeats that one on the same maze. The attempts taken are
+// those numbered below the answer; generation has stalled once all of them are used up with
+// none opening a wall.
+constexpr uint64_t attemptsWithinCycle(uint64_t lastOpening, uint64_t cycle) {
+  return lastOpening + cycle + 1;
+}
+
 }  // namespace laby

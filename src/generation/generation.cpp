@@ -145,7 +145,7 @@ int32_t Generation::run(Console& console, int threads, Evaluation evaluation) {
 // attempts take 2^32 values, or three times that), so only a test's short cycle tells the two
 // apart.
 void Generation::leaveGenerator(uint32_t firstState) const {
-  const uint64_t attempts = lastOpening_ + 1 + (stalled_ ? cycle_ : 0);
+  const uint64_t attempts = stalled_ ? attemptsWithinCycle(lastOpening_, cycle_) : lastOpening_ + 1;
   const uint64_t values = ChunkDraw(maze_.width, maze_.height).valuesPerAttempt();
   seedRandom(advanceRandomState(firstState, attempts * values));
 }

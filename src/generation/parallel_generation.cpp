@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generation/chunk_draw.h"
+#include "generation/coordinate_draw.h"
 #include "generation/generation.h"
 #include "generation/lane_draw.h"
 #include "generation/pillar_sides.h"
@@ -582,9 +583,7 @@ void Engine::planRound(size_t team) {
     finished_ = true;
     return;
   }
-  // The attempts come round after a cycle: none past a whole cycle after the last opening is
-  // taken, as none would be one after another.
-  const uint64_t limit = settledOpening_ + cycle_ + 1;
+  const uint64_t limit = attemptsWithinCycle(settledOpening_, cycle_);
   if (pending == 0 && front_ >= limit) {
     stalled_ = true;
     finished_ = true;

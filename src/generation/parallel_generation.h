@@ -41,10 +41,10 @@ class Maze;
 //
 // The progress lines depend only on the count of walls opened, so each round writes those of
 // its openings together, N, N − 1, …, 2 in order. Attempts are taken only up to a whole cycle
-// of the draws past the last opening: when the window runs dry there, generation has stalled,
-// exactly where the attempts one after another would have. Attempts drawn past the last
-// opening change nothing; the time of the last opening tells where the attempts one after
-// another leave the generator.
+// of the draws past the last opening (attemptsWithinCycle): when the window runs dry there,
+// generation has stalled, exactly where the attempts one after another would have. Attempts drawn
+// past the last opening change nothing; the time of the last opening tells where the attempts one
+// after another leave the generator.
 //
 // The engine writes the maze's cells and draws from copies of the program's generator, which
 // it leaves as it found it. Its threads come from OpenMP; it returns only when all of them are
