@@ -274,9 +274,9 @@ bool Engine::obtain() {
 }
 
 // Reserves the attempts of one block, each after asking for what it reads, in two steps ahead
-// of it: AHEAD_FAR attempts before, the words of the zones a wall looks up, the settled word
-// it may write and, for a pillar, its sides and the claimed words of its walls; AHEAD_NEAR
-// attempts before, the parents those zone words name. The reads of many attempts are then on
+// of it: AHEAD_FAR attempts before, the settled word it may write and the words of the zones a
+// wall looks up, or the cells of a pillar's four walls; AHEAD_NEAR attempts before, the parents
+// those zone words name. The reads of many attempts are then on
 // their way at once instead of each waiting for memory in turn.
 void Engine::reserveBlock(Attempt* slots, size_t count, uint32_t first) {
   constexpr size_t AHEAD_NEAR = 8;
