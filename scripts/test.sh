@@ -24,7 +24,7 @@ bench_packages=(libbenchmark-dev)
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
 aarch64_packages=(g++-aarch64-linux-gnu qemu-user)
 # Thread counts generation is checked on: the maze must not depend on them.
-thread_counts=(1 2 3 8 "$(nproc)")
+thread_counts=(1 2 3 4 8 "$(nproc)")
 in_ci=no
 [[ ${CI:-} == true ]] && in_ci=yes
 
