@@ -6,16 +6,17 @@
 // and the aids it alone uses. It builds on the grid and the platform's generator; a generated
 // grid holds CELL_OPEN and CELL_WALL only, forming a perfect maze.
 //
-// The maze is decided by the attempts taken in draw order, one after another. On two threads
-// one thread draws them while the other evaluates them in that order; on more the attempts are
-// evaluated many at a time, each committing exactly as it would have in draw order
-// (generation/parallel_generation.h). So the maze and the progress lines are the same on any
-// number of threads, and so is where generation gives up when its draws come round without a
-// wall opened. The generator is left, on every path, after exactly the attempts that one after
-// another would make: up to the last wall opened, or, when generation gives up, up to the end
-// of the whole cycle of attempts that followed it (that followed the first attempt, when no
-// wall was opened). A run that draws nothing (one zone, a size refused, storage refused) leaves
-// it as it was.
+// The maze is decided by the attempts taken in draw order, one after another. They are
+// evaluated one by one on one thread; or in that order by one thread while a second draws them;
+// or many at a time on several, each committing exactly as it would have in draw order
+// (generation/parallel_generation.h). Which of the three a run takes, and on how many of its
+// threads, was measured (generation/path_table.h). So the maze and the progress lines are the
+// same on any number of threads, and so is where generation gives up when its draws come round
+// without a wall opened (attemptsWithinCycle). The generator is left, on every path, after exactly
+// the attempts that one after another would make: up to the last wall opened, or, when generation
+// gives up, up to the end of the whole cycle of attempts that followed it (that followed the first
+// attempt, when no wall was opened). A run that draws nothing (one zone, a size refused, storage
+// refused) leaves it as it was.
 
 #include <cstdint>
 #include <memory>
