@@ -114,6 +114,33 @@ inline bool parseThreads(const std::string& list, std::vector<int>& threads) {
   return true;
 }
 
+// What a timing tool is asked for: `[--threads LIST] [--runs N] [SIZE ...]`.
+struct ToolArguments {
+  std::vector<Size> sizes;
+  std::vector<int> threads;
+  int runs;
+};
+
+// Reads the arguments into `arguments`, whose runs start at the tool's default. False on any
+// other argument, or a count that cannot be read.
+inline bool parseToolArguments(int argc, char** argv, ToolArguments& arguments) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    Size size{};
+    if (argument == "--threads" && i + 1 < argc) {
+      if (!parseThreads(argv[++i], arguments.threads)) return false;
+    } else if (argument == "--runs" && i + 1 < argc) {
+      arguments.runs = std::atoi(argv[++i]);
+      if (arguments.runs < 1) return false;
+    } else if (parseSize(argv[i], size)) {
+      arguments.sizes.push_back(size);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 inline double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t middle = values.size() / 2;

@@ -98,23 +98,11 @@ int usage() {
 }
 
 int run(int argc, char** argv) {
-  std::vector<Size> sizes;
-  std::vector<int> threads;
-  int runs = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    Size size{};
-    if (argument == "--threads" && i + 1 < argc) {
-      if (!parseThreads(argv[++i], threads)) return usage();
-    } else if (argument == "--runs" && i + 1 < argc) {
-      runs = std::atoi(argv[++i]);
-      if (runs < 1) return usage();
-    } else if (parseSize(argv[i], size)) {
-      sizes.push_back(size);
-    } else {
-      return usage();
-    }
-  }
+  ToolArguments arguments{{}, {}, 1};
+  if (!parseToolArguments(argc, argv, arguments)) return usage();
+  std::vector<Size>& sizes = arguments.sizes;
+  std::vector<int>& threads = arguments.threads;
+  const int runs = arguments.runs;
   if (sizes.empty()) sizes = {{2001, 2001}, {4001, 4001}, {8001, 8001}};
   if (threads.empty()) parseThreads("1,all", threads);
   threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
