@@ -276,14 +276,16 @@ bool Engine::obtain() {
 // Reserves the attempts of one block, each after asking for what it reads, in two steps ahead
 // of it: AHEAD_FAR attempts before, the settled word it may write and the words of the zones a
 // wall looks up, or the cells of a pillar's four walls; AHEAD_NEAR attempts before, the parents
-// those zone words name. The reads of many attempts are then on
-// their way at once instead of each waiting for memory in turn.
+// those zone words name. The reads of many attempts are then on their way at once instead of
+// each waiting for memory in turn.
 void Engine::reserveBlock(Attempt* slots, size_t count, uint32_t first) {
   constexpr size_t AHEAD_NEAR = 8;
   constexpr size_t AHEAD_FAR = 24;
-  auto askEarly = [&](const Attempt& a) {
-    const int32_t x = a.x;
-    const int32_t y = a.y;
+  auto pending = [&](size_t i) { return i < count && slots[i].verdict() == Verdict::PENDING; };
+  auto askEarly = [&](size_t i) {
+    if (!pending(i)) return;
+    const int32_t x = slots[i].x;
+    const int32_t y = slots[i].y;
     const int32_t p = maze_.index(x, y);
     settled_.prefetchForInsert(static_cast<size_t>(p));
     if (((x | y) & 1) == 0) {
@@ -293,32 +295,22 @@ void Engine::reserveBlock(Attempt* slots, size_t count, uint32_t first) {
       prefetchForRead(&maze_.cells[static_cast<size_t>(p + maze_.width)]);
       return;
     }
-    const bool rowWall = (x & 1) == 0;
-    zones_.prefetch(zoneGrid_.number(x - rowWall, y - !rowWall));
-    zones_.prefetch(zoneGrid_.number(x + rowWall, y + !rowWall));
+    const auto [zoneA, zoneB] = zoneGrid_.attemptZones(x, y);
+    zones_.prefetch(zoneA);
+    zones_.prefetch(zoneB);
   };
-  auto askParents = [&](const Attempt& a) {
-    const int32_t x = a.x;
-    const int32_t y = a.y;
-    if (((x | y) & 1) == 0) return;
-    const bool rowWall = (x & 1) == 0;
-    zones_.prefetchParent(zoneGrid_.number(x - rowWall, y - !rowWall));
-    zones_.prefetchParent(zoneGrid_.number(x + rowWall, y + !rowWall));
+  auto askParents = [&](size_t i) {
+    if (!pending(i) || ((slots[i].x | slots[i].y) & 1) == 0) return;
+    const auto [zoneA, zoneB] = zoneGrid_.attemptZones(slots[i].x, slots[i].y);
+    zones_.prefetchParent(zoneA);
+    zones_.prefetchParent(zoneB);
   };
-  for (size_t i = 0; i < std::min(count, AHEAD_FAR); ++i) {
-    if (slots[i].verdict() == Verdict::PENDING) askEarly(slots[i]);
-  }
-  for (size_t i = 0; i < std::min(count, AHEAD_NEAR); ++i) {
-    if (slots[i].verdict() == Verdict::PENDING) askParents(slots[i]);
-  }
+  for (size_t i = 0; i < AHEAD_FAR; ++i) askEarly(i);
+  for (size_t i = 0; i < AHEAD_NEAR; ++i) askParents(i);
   int32_t knownRoot = SharedZones::NO_ZONE;
   for (size_t i = 0; i < count; ++i) {
-    if (i + AHEAD_FAR < count && slots[i + AHEAD_FAR].verdict() == Verdict::PENDING) {
-      askEarly(slots[i + AHEAD_FAR]);
-    }
-    if (i + AHEAD_NEAR < count && slots[i + AHEAD_NEAR].verdict() == Verdict::PENDING) {
-      askParents(slots[i + AHEAD_NEAR]);
-    }
+    askEarly(i + AHEAD_FAR);
+    askParents(i + AHEAD_NEAR);
     reserve(slots[i], first + static_cast<uint32_t>(i), knownRoot);
   }
 }
@@ -360,8 +352,8 @@ void Engine::reserve(Attempt& a, uint32_t slot, int32_t& knownRoot) {
       return;
     }
     a.setRooted();
-    const bool rowWall = (x & 1) == 0;
-    pair(zoneGrid_.number(x - rowWall, y - !rowWall), zoneGrid_.number(x + rowWall, y + !rowWall));
+    const auto [zoneA, zoneB] = zoneGrid_.attemptZones(x, y);
+    pair(zoneA, zoneB);
     return;
   }
 
@@ -533,7 +525,9 @@ void Engine::commitBlock(Attempt* window, size_t block) {
   // What an attempt holding a root reads and writes, asked for AHEAD attempts before: the root
   // words, and what opening a wall writes.
   constexpr size_t AHEAD = 16;
-  auto askEarly = [&](const Attempt& a) {
+  auto askEarly = [&](size_t slot) {
+    if (slot >= end) return;
+    const Attempt& a = window[slot];
     if (a.verdict() != Verdict::PENDING || a.kind() != Kind::PAIR) return;
     zones_.prefetch(a.roots[0]);
     zones_.prefetch(a.roots[1]);
@@ -541,10 +535,10 @@ void Engine::commitBlock(Attempt* window, size_t block) {
     prefetchForWrite(&maze_.cells[static_cast<size_t>(p)]);
     settled_.prefetchForInsert(static_cast<size_t>(p));
   };
-  for (size_t slot = begin; slot < std::min(end, begin + AHEAD); ++slot) askEarly(window[slot]);
+  for (size_t slot = begin; slot < begin + AHEAD; ++slot) askEarly(slot);
   BlockTally tally{};
   for (size_t slot = begin; slot < end; ++slot) {
-    if (slot + AHEAD < end) askEarly(window[slot + AHEAD]);
+    askEarly(slot + AHEAD);
     Attempt& a = window[slot];
     commit(a, static_cast<uint32_t>(slot));
     if (a.verdict() == Verdict::PENDING) {
