@@ -16,6 +16,7 @@
 #include "generation/lane_draw.h"
 #include "generation/pillar_sides.h"
 #include "generation/position_set.h"
+#include "generation/progress_writer.h"
 #include "generation/shared_zones.h"
 #include "generation/zone_grid.h"
 #include "maze/cell.h"
@@ -159,7 +160,6 @@ class Engine {
   void reserveBlock(Attempt* slots, size_t count, uint32_t first);
   void reserve(Attempt& a, uint32_t slot, int32_t& knownRoot);
   void commitBlock(Attempt* window, size_t block);
-  void writeLines(size_t most);
   // The steps of a round at which the team meets; two of them have one thread plan the next
   // phase before the others go on.
   enum class Meeting : uint8_t { RESERVED, COMMITTED, DRAWN };
@@ -221,13 +221,10 @@ class Engine {
   uint64_t lastKept_ = 1;
   uint64_t lastDrawn_ = 1;
 
-  // The zones left once the openings so far are made, and the count the progress lines are
-  // at, which follows it: the lines of a round's openings are written during the next phases,
-  // by one thread while the others work.
+  // The zones left once the openings so far are made. The lines of a round's openings go to a
+  // writer of their own, which writes them while the team goes on.
   int32_t zonesLeft_ = 0;
-  int32_t zoneCount_ = 0;
-  size_t linesDue_ = 0;
-  size_t linesShare_ = 0;
+  std::optional<ProgressWriter> lines_;
   // The latest opening of all, and the latest one known to come before every attempt still
   // undecided: the draws go at most a cycle past it.
   uint64_t latestOpening_ = 0;
@@ -515,10 +512,6 @@ void Engine::planned(Meeting meeting) {
   }
 }
 
-void Engine::writeLines(size_t most) {
-  for (; most != 0 && linesDue_ != 0; --most, --linesDue_) console_.progress(zoneCount_--);
-}
-
 void Engine::commitBlock(Attempt* window, size_t block) {
   const size_t begin = block * BLOCK;
   const size_t end = std::min(count_, begin + BLOCK);
@@ -569,8 +562,7 @@ void Engine::planRound(size_t team) {
   // With nothing undecided, every attempt before the front is decided.
   if (pending == 0) settledOpening_ = latestOpening_;
   pendingCount_ = pending;
-  linesDue_ += opened;
-  linesShare_ = (linesDue_ + 2) / 3;
+  lines_->add(static_cast<int64_t>(opened));
   zonesLeft_ -= static_cast<int32_t>(opened);
   pieceCount_ = 0;
   if (zonesLeft_ == 1) {
@@ -720,8 +712,8 @@ void Engine::admit(Attempt* slots, size_t begin, size_t end) const {
 
 ParallelOutcome Engine::run() {
   if (!obtain()) return {RESULT_NO_MEMORY, zoneGrid_.passages(), false, 0};
-  zoneCount_ = zoneGrid_.passages();
-  zonesLeft_ = zoneCount_;
+  zonesLeft_ = zoneGrid_.passages();
+  lines_.emplace(console_, zonesLeft_);
 #pragma omp parallel num_threads(startableThreads(threads_))
   {
 #pragma omp single
@@ -733,39 +725,26 @@ ParallelOutcome Engine::run() {
       Attempt* const window = buffers_[round % 2].get();
       Attempt* const next = buffers_[(round + 1) % 2].get();
       const auto blockCount = static_cast<int64_t>(blocks());
-      // Item 0 of each phase writes a share of the progress lines due, while the other items
-      // keep the other threads busy: a third after the round that opened their walls, a third
-      // in this phase and the rest in the next.
 #pragma omp for schedule(dynamic, 1) nowait
-      for (int64_t item = 0; item <= blockCount; ++item) {
-        if (item == 0) {
-          writeLines(linesShare_);
-          continue;
-        }
-        const size_t first = static_cast<size_t>(item - 1) * BLOCK;
+      for (int64_t block = 0; block < blockCount; ++block) {
+        const size_t first = static_cast<size_t>(block) * BLOCK;
         const size_t count = std::min(BLOCK, count_ - first);
         admit(window, first, first + count);
         reserveBlock(window + first, count, static_cast<uint32_t>(first));
       }
       meet(Meeting::RESERVED);
 #pragma omp for schedule(dynamic, 1) nowait
-      for (int64_t item = 0; item <= blockCount; ++item) {
-        if (item == 0) {
-          writeLines(linesDue_);
-          continue;
-        }
-        commitBlock(window, static_cast<size_t>(item - 1));
+      for (int64_t block = 0; block < blockCount; ++block) {
+        commitBlock(window, static_cast<size_t>(block));
       }
       meet(Meeting::COMMITTED);
-      const auto items = 1 + blockCount + static_cast<int64_t>(pieceCount_);
+      const auto items = blockCount + static_cast<int64_t>(pieceCount_);
 #pragma omp for schedule(dynamic, 1) nowait
       for (int64_t item = 0; item < items; ++item) {
-        if (item == 0) {
-          writeLines(finished_ ? linesDue_ : linesShare_);
-        } else if (item <= blockCount) {
-          carryPending(window, next, static_cast<size_t>(item - 1));
+        if (item < blockCount) {
+          carryPending(window, next, static_cast<size_t>(item));
         } else {
-          drawPiece(static_cast<size_t>(item - 1 - blockCount));
+          drawPiece(static_cast<size_t>(item - blockCount));
         }
       }
       meet(Meeting::DRAWN);
@@ -778,7 +757,8 @@ ParallelOutcome Engine::run() {
       if ((cell[p] & CLAIM) != 0) cell[p] = CELL_WALL;
     }
   }
-  return {stalled_ ? RESULT_TOO_LARGE : RESULT_OK, zoneCount_, stalled_, latestOpening_};
+  lines_->finish();
+  return {stalled_ ? RESULT_TOO_LARGE : RESULT_OK, zonesLeft_, stalled_, latestOpening_};
 }
 
 }  // namespace

@@ -39,8 +39,9 @@ class Maze;
 // later can open one of its sides before it is decided. A pillar with no opposite pair open or
 // claimed changes nothing.
 //
-// The progress lines depend only on the count of walls opened, so each round writes those of
-// its openings together, N, N − 1, …, 2 in order. Attempts are taken only up to a whole cycle
+// The progress lines depend only on the count of walls opened, so each round hands those of its
+// openings to a thread of their own (ProgressWriter), which writes them, N, N − 1, …, 2 in
+// order, while the team goes on. Attempts are taken only up to a whole cycle
 // of the draws past the last opening (attemptsWithinCycle): when the window runs dry there,
 // generation has stalled, exactly where the attempts one after another would have. Attempts drawn
 // past the last opening change nothing; the time of the last opening tells where the attempts one
