@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "generation/coordinate_draw.h"
+#include "generation/disjoint_sets.h"
 #include "maze/size_rule.h"
 #include "platform/random.h"
 #include "platform/thread_supply.h"
@@ -275,18 +276,23 @@ bool anyBit(const uint64_t* bits, int32_t first, int32_t last) {
   return (bits[high] & toLast) != 0;
 }
 
-// Union-find with path halving over entries of an array; a root is its own parent.
-int32_t findRoot(int32_t* parent, int32_t e) {
-  while (parent[e] != e) {
-    parent[e] = parent[parent[e]];
-    e = parent[e];
-  }
-  return e;
+// The areas' forests are arrays of parents; a root is its own parent.
+struct ParentArray {
+  int32_t* parents;
+  int32_t parent(int32_t e) const { return parents[e]; }
+  void pointAt(int32_t e, int32_t ancestor) const { parents[e] = ancestor; }
+};
+
+int32_t areaRoot(int32_t* parent, int32_t e) {
+  ParentArray forest{parent};
+  return findRoot(forest, e);
 }
 
+// Joins the sets of `a` and `b` under the smaller root, so that a set's root is its first
+// element.
 void joinRoots(int32_t* parent, int32_t a, int32_t b) {
-  a = findRoot(parent, a);
-  b = findRoot(parent, b);
+  a = areaRoot(parent, a);
+  b = areaRoot(parent, b);
   if (a == b) return;
   if (a > b) std::swap(a, b);
   parent[b] = a;
@@ -362,7 +368,7 @@ class BandAreas {
     std::fill_n(labelOf, entries, -1);
     int32_t areas = 0;
     for (int32_t r = 0; r < runs; ++r) {
-      const int32_t root = findRoot(parent, areas_ + r);
+      const int32_t root = areaRoot(parent, areas_ + r);
       if (labelOf[root] < 0) {
         labelOf[root] = areas;
         nextTopOfArea_[static_cast<size_t>(areas)] = -1;
@@ -375,7 +381,7 @@ class BandAreas {
     int32_t* const endedTop = endedTop_.get();
     std::fill_n(endedTop, areas_, NOT_ENDED);
     for (int32_t a = 0; a < areas_; ++a) {
-      const int32_t root = findRoot(parent, a);
+      const int32_t root = areaRoot(parent, a);
       const int32_t top = topOfArea_[static_cast<size_t>(a)];
       if (labelOf[root] >= 0) {
         mergeTop(nextTopOfArea_[static_cast<size_t>(labelOf[root])], top);
@@ -404,7 +410,7 @@ class BandAreas {
   int32_t numberOpenAreas() {
     int32_t numbers = topRuns_;
     for (int32_t t = 0; t < topRuns_; ++t) {
-      topParent_[static_cast<size_t>(t)] = findRoot(topParent_.get(), t);
+      topParent_[static_cast<size_t>(t)] = areaRoot(topParent_.get(), t);
     }
     for (int32_t a = 0; a < areas_; ++a) {
       int32_t& top = topOfArea_[static_cast<size_t>(a)];

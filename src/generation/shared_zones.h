@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "generation/disjoint_sets.h"
 #include "platform/large_block.h"
 #include "platform/prefetch.h"
 
@@ -62,7 +63,7 @@ class SharedZones {
   int32_t findRoot(int32_t zone, int32_t& known) const {
     const uint32_t first = load(zone);
     if (known != NO_ZONE && first == (LINK | static_cast<uint32_t>(known))) return known;
-    known = (first & LINK) == 0 ? zone : findFrom(zone, static_cast<int32_t>(first & ~LINK));
+    known = (first & LINK) == 0 ? zone : findRootFrom(*this, zone, parentIn(first));
     return known;
   }
 
@@ -87,25 +88,11 @@ class SharedZones {
   }
 
   // Makes the held root `child` a zone of `parent`'s set.
-  void link(int32_t child, int32_t parent) const {
-    store(child, LINK | static_cast<uint32_t>(parent));
-  }
+  void link(int32_t child, int32_t parent) const { pointAt(child, parent); }
 
-  // Joins the sets of the two held roots `a` and `b`: the one of lower rank (`a` when they
-  // are even) becomes a zone of the other's set, and the other is given up. Answers the one
-  // linked.
-  int32_t join(int32_t a, int32_t b) const {
-    const uint32_t rankA = load(a) & RANK;
-    const uint32_t rankB = load(b) & RANK;
-    if (rankA > rankB) {
-      link(b, a);
-      store(a, rankA);
-      return b;
-    }
-    link(a, b);
-    store(b, rankA == rankB && rankB != RANK ? rankB + RANK_ONE : rankB);
-    return a;
-  }
+  // Joins the sets of the two held roots `a` and `b` by rank (joinByRank), and gives up the one
+  // that stays a root. Answers the one linked.
+  int32_t join(int32_t a, int32_t b) const { return joinByRank(*this, a, b); }
 
   // Gives up the held root `root`, which stays a root of the same rank.
   void release(int32_t root) const { store(root, load(root) & RANK); }
@@ -127,21 +114,22 @@ class SharedZones {
   static constexpr uint32_t RANK_ONE = SLOTS;
   static constexpr uint32_t STRONGEST = RESERVATION;
 
-  // The root of the set of `zone`, whose parent is `parent`, as findRoot().
-  int32_t findFrom(int32_t zone, int32_t parent) const {
-    int32_t root = parent;
-    for (uint32_t word = load(root); (word & LINK) != 0; word = load(root)) {
-      root = static_cast<int32_t>(word & ~LINK);
-    }
-    while (zone != root) {
-      const uint32_t word = load(zone);
-      const auto next = static_cast<int32_t>(word & ~LINK);
-      if (next == root) break;
-      store(zone, LINK | static_cast<uint32_t>(root));
-      zone = next;
-    }
-    return root;
+  // The forest as disjoint_sets.h uses it. keep() gives the root up.
+  template <typename Forest>
+  friend int32_t findRootFrom(Forest& forest, int32_t element, int32_t parent);
+  template <typename Forest>
+  friend int32_t joinByRank(Forest& forest, int32_t a, int32_t b);
+  int32_t parent(int32_t zone) const {
+    const uint32_t word = load(zone);
+    return (word & LINK) != 0 ? parentIn(word) : zone;
   }
+  void pointAt(int32_t zone, int32_t ancestor) const {
+    store(zone, LINK | static_cast<uint32_t>(ancestor));
+  }
+  // Ranks stay below log2 N < 32, far within the bits of RANK.
+  uint32_t rank(int32_t root) const { return (load(root) & RANK) / RANK_ONE; }
+  void keep(int32_t root, uint32_t rank) const { store(root, rank * RANK_ONE); }
+  static int32_t parentIn(uint32_t word) { return static_cast<int32_t>(word & ~LINK); }
 
   uint32_t load(int32_t zone) const {
     return std::atomic_ref<uint32_t>(words_[static_cast<size_t>(zone)])

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "generation/disjoint_sets.h"
 #include "platform/large_block.h"
 #include "platform/prefetch.h"
 
@@ -55,15 +56,16 @@ class ZoneMap {
   // Makes root `parent` the parent of the different root `child`, joining their sets.
   void link(int32_t parent, int32_t child) { (*this)[child] = parent; }
 
-  // Joins the sets of the different roots `a` and `b`: links the root of lower rank under the
-  // other, `b` under `a` when their ranks are equal. A root's rank bounds the height of its
-  // tree.
-  void join(int32_t a, int32_t b) {
-    uint8_t& rankA = ranks_[static_cast<size_t>(a)];
-    const uint8_t rankB = ranks_[static_cast<size_t>(b)];
-    if (rankA < rankB) return link(b, a);
-    if (rankA == rankB) ++rankA;
-    link(a, b);
+  // Joins the sets of the different roots `a` and `b` by rank (joinByRank), `b` under `a` when
+  // their ranks are equal.
+  void join(int32_t a, int32_t b) { joinByRank(*this, a, b); }
+
+  // The forest as disjoint_sets.h uses it.
+  int32_t parent(int32_t zone) const { return (*this)[zone]; }
+  void pointAt(int32_t zone, int32_t root) { (*this)[zone] = root; }
+  uint32_t rank(int32_t root) const { return ranks_[static_cast<size_t>(root)]; }
+  void keep(int32_t root, uint32_t rank) {
+    ranks_[static_cast<size_t>(root)] = static_cast<uint8_t>(rank);
   }
 
  private:
@@ -73,23 +75,8 @@ class ZoneMap {
   size_t size_ = 0;
 };
 
-// The root of `zone`'s set. Every zone on the chain walked ends pointing straight at the root.
-// Joins by rank and path compression keep nearly every chain within one link, so that case is
-// looked at first, with no loop: a zone whose parent's parent is the parent needs no change.
-// Longer chains are walked by a loop rather than recursion: a chain can be as long as the
-// number of zones.
-inline int32_t findZoneRoot(int32_t zone, ZoneMap& zoneMap) {
-  const int32_t parent = zoneMap[zone];
-  if (zoneMap[parent] == parent) [[likely]]
-    return parent;
-  int32_t root = parent;
-  while (zoneMap[root] != root) root = zoneMap[root];
-  while (zone != root) {
-    const int32_t next = zoneMap[zone];
-    zoneMap[zone] = root;
-    zone = next;
-  }
-  return root;
-}
+// The root of `zone`'s set (findRoot): every zone on the chain walked ends pointing straight at
+// the root.
+inline int32_t findZoneRoot(int32_t zone, ZoneMap& zoneMap) { return findRoot(zoneMap, zone); }
 
 }  // namespace laby
