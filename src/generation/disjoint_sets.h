@@ -17,9 +17,11 @@ namespace laby {
 
 // The root of `element`, whose parent `parent` has been read already. Every element on the chain
 // walked ends pointing straight at the root, and one that does already is not written. The
-// chain is walked by a loop: it can be as long as the forest is large.
+// chain is walked by a loop: it can be as long as the forest is large. It is expanded in every
+// caller: the engine walks chains in its innermost loop, where the compiler left it a call.
 template <typename Forest>
-int32_t findRootFrom(Forest& forest, int32_t element, int32_t parent) {
+[[gnu::always_inline]] inline int32_t findRootFrom(Forest& forest, int32_t element,
+                                                   int32_t parent) {
   int32_t root = parent;
   for (int32_t next = forest.parent(root); next != root; next = forest.parent(root)) root = next;
   for (int32_t next = parent; next != root; next = forest.parent(element)) {
