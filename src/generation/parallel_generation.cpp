@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <bit>
 #include <memory>
 #include <new>
 #include <optional>
@@ -155,10 +156,16 @@ class Engine {
   static_assert(DRAW_CHUNK % LaneDraw::LANES == 0);
   // Pieces of draws per thread and round: enough that a slow thread holds up no one for long.
   static constexpr size_t PIECES_PER_THREAD = 8;
+  // A sweep comes each time the zones left fall by this ratio, from 1 / SWEEP_RATIO of the
+  // passages on, in bands of rows, this many a thread.
+  static constexpr int64_t SWEEP_RATIO = 8;
+  static constexpr size_t SWEEP_BANDS_PER_THREAD = 4;
 
   bool obtain();
   void reserveBlock(Attempt* slots, size_t count, uint32_t first);
   void reserve(Attempt& a, uint32_t slot, int32_t& knownRoot);
+  void sweep(size_t band);
+  size_t sweepColumns() const { return static_cast<size_t>(maze_.width / 2); }
   void commitBlock(Attempt* window, size_t block);
   // The steps of a round at which the team meets; two of them have one thread plan the next
   // phase before the others go on.
@@ -231,6 +238,12 @@ class Engine {
   uint64_t settledOpening_ = 0;
   bool stalled_ = false;
   bool finished_ = false;
+  // The sweep of this round's last phase, in bands of rows (none when 0), and the zones left
+  // at which the next one comes.
+  size_t sweepBands_ = 0;
+  int64_t nextSweepAt_ = 0;
+  // Two rows of passages' roots for each thread's sweep.
+  LargeBlock<int32_t> sweepRoots_;
   // Where the threads of the team meet between the phases of a round.
   // Its completion plans for the team, on the last thread to arrive, before any goes on.
   struct Planner {
@@ -267,7 +280,8 @@ bool Engine::obtain() {
   buffers_[0] = obtainLargeBlock<Attempt>(capacity_);
   buffers_[1] = obtainLargeBlock<Attempt>(capacity_);
   drawn_ = obtainLargeBlock<Drawn>(capacity_ + capacity_ / 4 + DRAW_CHUNK * pieces_.size());
-  return buffers_[0] && buffers_[1] && drawn_;
+  sweepRoots_ = obtainLargeBlock<int32_t>(static_cast<size_t>(threads_) * 2 * sweepColumns());
+  return buffers_[0] && buffers_[1] && drawn_ && sweepRoots_;
 }
 
 // Reserves the attempts of one block, each after asking for what it reads, in two steps ahead
@@ -400,6 +414,75 @@ void Engine::reserve(Attempt& a, uint32_t slot, int32_t& knownRoot) {
   for (int32_t corner = 0; corner < 4; ++corner) {
     a.roots[corner] = zones_.findRoot(corners[corner], knownRoot);
     zones_.ask(a.roots[corner], strength);
+  }
+}
+
+// Settles, in its band of the grid's interior rows, every wall whose two passages are in one
+// zone and every pillar whose four corners are: none of them can open at the time of any
+// attempt at it, undecided or to come. A wall's passages or a pillar's corners found in one
+// zone were joined by attempts before every undecided attempt at it, since each of those holds
+// their roots against any later attempt; and those of a pillar in one zone leave it no sides
+// in two zones, nor a wall beside it that can open. No link is made meanwhile; the draws that
+// read the settled set meanwhile see some of these positions settled and some not, which only
+// lets attempts that change nothing through.
+void Engine::sweep(size_t band) {
+  const int32_t rows = maze_.height - 2;
+  const auto bands = static_cast<int64_t>(sweepBands_);
+  const auto first = static_cast<int32_t>(1 + int64_t{rows} * static_cast<int64_t>(band) / bands);
+  const auto end = static_cast<int32_t>(1 + int64_t{rows} * static_cast<int64_t>(band + 1) / bands);
+  // The roots of the passages of two passage rows, each looked up when first needed (UNKNOWN
+  // until then). The rows are swept downwards, so of the two rows kept the upper one is given
+  // up for the next.
+  constexpr int32_t UNKNOWN = -1;
+  const size_t columns = sweepColumns();
+  int32_t* roots[2] = {&sweepRoots_[static_cast<size_t>(omp_get_thread_num()) * 2 * columns],
+                       nullptr};
+  roots[1] = roots[0] + columns;
+  int32_t rowOf[2] = {-1, -1};
+  int32_t knownRoot = SharedZones::NO_ZONE;
+  auto rowRoots = [&](int32_t y) {
+    if (rowOf[0] == y) return roots[0];
+    if (rowOf[1] == y) return roots[1];
+    const int32_t slot = rowOf[0] < rowOf[1] ? 0 : 1;
+    rowOf[slot] = y;
+    std::fill(roots[slot], roots[slot] + columns, UNKNOWN);
+    return roots[slot];
+  };
+  auto rootOf = [&](int32_t* row, int32_t x, int32_t y) {
+    int32_t& root = row[x >> 1];
+    if (root == UNKNOWN) root = zones_.findRoot(zoneGrid_.number(x, y), knownRoot);
+    return root;
+  };
+  constexpr size_t WORD = PositionSet::WORD_POSITIONS;
+  for (int32_t y = first; y < end; ++y) {
+    // Passages are settled from the start, so what is left unsettled in a row of passages is
+    // row walls, and in the rows between, column walls and pillars.
+    const bool passageRow = (y & 1) != 0;
+    int32_t* const above = rowRoots(passageRow ? y : y - 1);
+    int32_t* const below = passageRow ? above : rowRoots(y + 1);
+    const auto rowStart = static_cast<size_t>(maze_.index(0, y));
+    const size_t from = rowStart + 1;
+    const size_t to = rowStart + static_cast<size_t>(maze_.width) - 1;
+    for (size_t word = from / WORD; word * WORD < to; ++word) {
+      uint64_t unsettled = ~settled_.wordShared(word);
+      if (word * WORD < from) unsettled &= ~uint64_t{0} << (from - word * WORD);
+      if ((word + 1) * WORD > to) unsettled &= ~uint64_t{0} >> ((word + 1) * WORD - to);
+      for (; unsettled != 0; unsettled &= unsettled - 1) {
+        const size_t p = word * WORD + static_cast<size_t>(std::countr_zero(unsettled));
+        const auto x = static_cast<int32_t>(p - rowStart);
+        bool joined = false;
+        if (passageRow) {
+          joined = rootOf(above, x - 1, y) == rootOf(above, x + 1, y);
+        } else if ((x & 1) != 0) {
+          joined = rootOf(above, x, y - 1) == rootOf(below, x, y + 1);
+        } else {
+          const int32_t root = rootOf(above, x - 1, y - 1);
+          joined = rootOf(above, x + 1, y - 1) == root && rootOf(below, x - 1, y + 1) == root &&
+                   rootOf(below, x + 1, y + 1) == root;
+        }
+        if (joined) settle(static_cast<int32_t>(p));
+      }
+    }
   }
 }
 
@@ -564,6 +647,7 @@ void Engine::planRound(size_t team) {
   pendingCount_ = pending;
   lines_->add(static_cast<int64_t>(opened));
   zonesLeft_ -= static_cast<int32_t>(opened);
+  sweepBands_ = 0;
   pieceCount_ = 0;
   if (zonesLeft_ == 1) {
     finished_ = true;
@@ -574,6 +658,10 @@ void Engine::planRound(size_t team) {
     stalled_ = true;
     finished_ = true;
     return;
+  }
+  if (zonesLeft_ <= nextSweepAt_) {
+    sweepBands_ = team * SWEEP_BANDS_PER_THREAD;
+    nextSweepAt_ = zonesLeft_ / SWEEP_RATIO;
   }
   const size_t room = capacity_ - pending;
   if (front_ >= limit || room == 0) return;
@@ -713,6 +801,7 @@ void Engine::admit(Attempt* slots, size_t begin, size_t end) const {
 ParallelOutcome Engine::run() {
   if (!obtain()) return {RESULT_NO_MEMORY, zoneGrid_.passages(), false, 0};
   zonesLeft_ = zoneGrid_.passages();
+  nextSweepAt_ = zonesLeft_ / SWEEP_RATIO;
   lines_.emplace(console_, zonesLeft_);
 #pragma omp parallel num_threads(startableThreads(threads_))
   {
@@ -738,13 +827,16 @@ ParallelOutcome Engine::run() {
         commitBlock(window, static_cast<size_t>(block));
       }
       meet(Meeting::COMMITTED);
-      const auto items = blockCount + static_cast<int64_t>(pieceCount_);
+      const auto sweeps = static_cast<int64_t>(sweepBands_);
+      const auto items = sweeps + blockCount + static_cast<int64_t>(pieceCount_);
 #pragma omp for schedule(dynamic, 1) nowait
       for (int64_t item = 0; item < items; ++item) {
-        if (item < blockCount) {
-          carryPending(window, next, static_cast<size_t>(item));
+        if (item < sweeps) {
+          sweep(static_cast<size_t>(item));
+        } else if (item < sweeps + blockCount) {
+          carryPending(window, next, static_cast<size_t>(item - sweeps));
         } else {
-          drawPiece(static_cast<size_t>(item - blockCount));
+          drawPiece(static_cast<size_t>(item - sweeps - blockCount));
         }
       }
       meet(Meeting::DRAWN);

@@ -30,6 +30,12 @@ class Maze;
 //    attempts change nothing whenever they come (a view of the settled set that lags only
 //    lets such attempts through). The attempts drawn are copied into the window by the items
 //    of the next round's first phase, each its own slots.
+//    Each time the zones left fall eightfold, from an eighth of the passages on, the same phase
+//    also sweeps the grid, row by row, settling every wall whose two passages and every pillar
+//    whose four corners are in one zone. They were joined before the time of every undecided
+//    attempt at such a position (each holds its roots against later attempts), so no attempt
+//    at it, undecided or to come, can open anything. Near the end, when most attempts fall on
+//    such positions, far fewer of them come into the window.
 // A pillar's decision also depends on which of its sides are open at its time. A side is known
 // open once its wall has opened, and known closed once its wall is settled, or when no attempt
 // at it was ever drawn unsettled: the draws claim such walls before their attempts come into

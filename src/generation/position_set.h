@@ -48,13 +48,20 @@ class PositionSet {
     word(position).fetch_or(uint64_t{1} << (position % BITS), std::memory_order_relaxed);
   }
 
+  // Word `word` of a set several threads use at once: bit i tells whether position
+  // WORD_POSITIONS × word + i is in the set, so that a scan passes over 64 at a time.
+  static constexpr size_t WORD_POSITIONS = 64;
+  uint64_t wordShared(size_t word) const {
+    return std::atomic_ref<uint64_t>(words_[word]).load(std::memory_order_relaxed);
+  }
+
   // Asks the processor to bring the bit of `position` into the cache ahead of its test.
   void prefetch(size_t position) const { prefetchForRead(&words_[position / BITS]); }
   // The same ahead of an insertion, which then need not wait for the word.
   void prefetchForInsert(size_t position) const { prefetchForWrite(&words_[position / BITS]); }
 
  private:
-  static constexpr size_t BITS = 64;
+  static constexpr size_t BITS = WORD_POSITIONS;
 
   std::atomic_ref<uint64_t> word(size_t position) const {
     return std::atomic_ref<uint64_t>(words_[position / BITS]);
