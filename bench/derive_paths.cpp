@@ -13,9 +13,12 @@
 // a run do not depend on the choice.
 //
 // For each thread count T of LIST, the choice at each size is the candidate with the fewest
-// threads, at most T, whose median is within TIE of the fastest median: a candidate with more
-// threads must be clearly faster to be chosen. The table lists, for each T, one by one from no
-// zones on, then the zone counts from which the choice changes.
+// threads, at most T, whose median is within TIE of the fastest median (each median taken
+// against the fastest of its size, and averaged with the same at the sizes beside it): a candidate
+// with more threads must be clearly faster to be chosen. Drawing aside is a second way of its own
+// to keep and test, so it is chosen only where it is FEED_MARGIN times as fast as the engine on any
+// count it may use as well; elsewhere the choice is made without it. The table lists, for each T,
+// one by one from no zones on, then the zone counts from which the choice changes.
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +41,8 @@ namespace {
 
 // How much faster, as a ratio of medians, a candidate on more threads must be than one on fewer.
 constexpr double TIE = 1.03;
+// How much faster than the engine drawing aside must be to be chosen.
+constexpr double FEED_MARGIN = 1.15;
 
 struct Candidate {
   Evaluation evaluation;
@@ -161,6 +166,23 @@ int run(int argc, char** argv) {
     std::fflush(stdout);
   }
 
+  // The choice is made on each candidate's time against the fastest at the same size,
+  // averaged (geometrically) with the same at the sizes just below and above: one size's
+  // medians move with the machine by more than the differences that decide, and a choice
+  // that flips at one size and back at the next is that noise.
+  std::vector<std::vector<double>> relative(sizes.size());
+  for (size_t s = 0; s < sizes.size(); ++s) {
+    for (size_t c = 0; c < candidates.size(); ++c) {
+      double logSum = 0;
+      int count = 0;
+      for (size_t n = s == 0 ? 0 : s - 1; n <= s + 1 && n < sizes.size(); ++n) {
+        logSum += std::log(medians[n][c] / *std::min_element(medians[n].begin(), medians[n].end()));
+        ++count;
+      }
+      relative[s].push_back(std::exp(logSum / count));
+    }
+  }
+
   // The choice for each thread count, size by size, and the zone counts where it changes.
   std::printf("\n// Measured with: laby_paths --runs %d --threads", runs);
   for (size_t t = 0; t < threads.size(); ++t) std::printf("%s%d", t == 0 ? " " : ",", threads[t]);
@@ -169,15 +191,34 @@ int run(int argc, char** argv) {
     const Candidate* chosen = &candidates[0];
     std::printf("    {%d, 0, Evaluation::ONE_BY_ONE, 1},\n", count);
     for (size_t s = 0; s < sizes.size(); ++s) {
-      double fastest = 0;
-      for (size_t c = 0; c < candidates.size(); ++c) {
-        if (candidates[c].threads > count) continue;
-        if (fastest == 0 || medians[s][c] < fastest) fastest = medians[s][c];
-      }
-      const Candidate* best = nullptr;
-      for (size_t c = 0; c < candidates.size(); ++c) {
-        if (candidates[c].threads > count || medians[s][c] > fastest * TIE) continue;
-        if (best == nullptr || candidates[c].threads < best->threads) best = &candidates[c];
+      auto choose = [&](bool withFeed) {
+        auto eligible = [&](size_t c) {
+          return candidates[c].threads <= count &&
+                 (withFeed || candidates[c].evaluation != Evaluation::DRAWS_ASIDE);
+        };
+        double fastest = 0;
+        for (size_t c = 0; c < candidates.size(); ++c) {
+          if (!eligible(c)) continue;
+          if (fastest == 0 || relative[s][c] < fastest) fastest = relative[s][c];
+        }
+        const Candidate* best = nullptr;
+        for (size_t c = 0; c < candidates.size(); ++c) {
+          if (!eligible(c) || relative[s][c] > fastest * TIE) continue;
+          if (best == nullptr || candidates[c].threads < best->threads) best = &candidates[c];
+        }
+        return best;
+      };
+      const Candidate* best = choose(true);
+      if (best->evaluation == Evaluation::DRAWS_ASIDE) {
+        const double feed = relative[s][static_cast<size_t>(best - candidates.data())];
+        for (size_t c = 0; c < candidates.size(); ++c) {
+          if (candidates[c].threads <= count &&
+              candidates[c].evaluation == Evaluation::RESERVATIONS &&
+              relative[s][c] < feed * FEED_MARGIN) {
+            best = choose(false);
+            break;
+          }
+        }
       }
       if (best == chosen) continue;
       chosen = best;
