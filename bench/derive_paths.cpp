@@ -41,7 +41,7 @@ namespace {
 
 // How much faster, as a ratio of medians, a candidate on more threads must be than one on fewer.
 constexpr double TIE = 1.03;
-// How much faster than the engine drawing aside must be to be chosen.
+// How much faster than the engine on two threads drawing aside must be to be a candidate.
 constexpr double FEED_MARGIN = 1.15;
 
 struct Candidate {
@@ -183,6 +183,21 @@ int run(int argc, char** argv) {
     }
   }
 
+  // Drawing aside stays a candidate only at the sizes where it is FEED_MARGIN times as fast as
+  // the engine on the same two threads. Whether it is does not depend on the thread count, so
+  // a larger count has every candidate a smaller one has, and its choice is never measurably
+  // slower.
+  std::vector<bool> feedKept(sizes.size(), false);
+  for (size_t s = 0; s < sizes.size(); ++s) {
+    double feed = 0;
+    double engine = 0;
+    for (size_t c = 0; c < candidates.size(); ++c) {
+      if (candidates[c].threads != 2) continue;
+      (candidates[c].evaluation == Evaluation::DRAWS_ASIDE ? feed : engine) = relative[s][c];
+    }
+    feedKept[s] = feed != 0 && (engine == 0 || feed * FEED_MARGIN <= engine);
+  }
+
   // The choice for each thread count, size by size, and the zone counts where it changes.
   std::printf("\n// Measured with: laby_paths --runs %d --threads", runs);
   for (size_t t = 0; t < threads.size(); ++t) std::printf("%s%d", t == 0 ? " " : ",", threads[t]);
@@ -191,34 +206,19 @@ int run(int argc, char** argv) {
     const Candidate* chosen = &candidates[0];
     std::printf("    {%d, 0, Evaluation::ONE_BY_ONE, 1},\n", count);
     for (size_t s = 0; s < sizes.size(); ++s) {
-      auto choose = [&](bool withFeed) {
-        auto eligible = [&](size_t c) {
-          return candidates[c].threads <= count &&
-                 (withFeed || candidates[c].evaluation != Evaluation::DRAWS_ASIDE);
-        };
-        double fastest = 0;
-        for (size_t c = 0; c < candidates.size(); ++c) {
-          if (!eligible(c)) continue;
-          if (fastest == 0 || relative[s][c] < fastest) fastest = relative[s][c];
-        }
-        const Candidate* best = nullptr;
-        for (size_t c = 0; c < candidates.size(); ++c) {
-          if (!eligible(c) || relative[s][c] > fastest * TIE) continue;
-          if (best == nullptr || candidates[c].threads < best->threads) best = &candidates[c];
-        }
-        return best;
+      auto eligible = [&](size_t c) {
+        return candidates[c].threads <= count &&
+               (feedKept[s] || candidates[c].evaluation != Evaluation::DRAWS_ASIDE);
       };
-      const Candidate* best = choose(true);
-      if (best->evaluation == Evaluation::DRAWS_ASIDE) {
-        const double feed = relative[s][static_cast<size_t>(best - candidates.data())];
-        for (size_t c = 0; c < candidates.size(); ++c) {
-          if (candidates[c].threads <= count &&
-              candidates[c].evaluation == Evaluation::RESERVATIONS &&
-              relative[s][c] < feed * FEED_MARGIN) {
-            best = choose(false);
-            break;
-          }
-        }
+      double fastest = 0;
+      for (size_t c = 0; c < candidates.size(); ++c) {
+        if (!eligible(c)) continue;
+        if (fastest == 0 || relative[s][c] < fastest) fastest = relative[s][c];
+      }
+      const Candidate* best = nullptr;
+      for (size_t c = 0; c < candidates.size(); ++c) {
+        if (!eligible(c) || relative[s][c] > fastest * TIE) continue;
+        if (best == nullptr || candidates[c].threads < best->threads) best = &candidates[c];
       }
       if (best == chosen) continue;
       chosen = best;
