@@ -121,23 +121,33 @@ struct ToolArguments {
   int runs;
 };
 
-// Reads the arguments into `arguments`, whose runs start at the tool's default. False on any
-// other argument, or a count that cannot be read.
-inline bool parseToolArguments(int argc, char** argv, ToolArguments& arguments) {
+// Reads the arguments of the tool `name` into `arguments`, which holds the tool's defaults:
+// sizes or thread counts given replace them. False, having printed the usage, on any other
+// argument or a count that cannot be read.
+inline bool parseToolArguments(int argc, char** argv, const char* name, ToolArguments& arguments) {
+  std::vector<Size> sizes;
+  std::vector<int> threads;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     Size size{};
+    bool read = true;
     if (argument == "--threads" && i + 1 < argc) {
-      if (!parseThreads(argv[++i], arguments.threads)) return false;
+      read = parseThreads(argv[++i], threads);
     } else if (argument == "--runs" && i + 1 < argc) {
       arguments.runs = std::atoi(argv[++i]);
-      if (arguments.runs < 1) return false;
+      read = arguments.runs >= 1;
     } else if (parseSize(argv[i], size)) {
-      arguments.sizes.push_back(size);
+      sizes.push_back(size);
     } else {
+      read = false;
+    }
+    if (!read) {
+      std::fprintf(stderr, "usage: %s [--threads LIST] [--runs N] [SIZE ...]\n", name);
       return false;
     }
   }
+  if (!sizes.empty()) arguments.sizes = sizes;
+  if (!threads.empty()) arguments.threads = threads;
   return true;
 }
 

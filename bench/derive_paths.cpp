@@ -104,19 +104,13 @@ std::vector<Size> ladder() {
   return sizes;
 }
 
-int usage() {
-  std::fprintf(stderr, "usage: laby_paths [--threads LIST] [--runs N] [SIZE ...]\n");
-  return 2;
-}
-
 int run(int argc, char** argv) {
-  ToolArguments arguments{{}, {}, 5};
-  if (!parseToolArguments(argc, argv, arguments)) return usage();
+  ToolArguments arguments{ladder(), {}, 5};
+  parseThreads("2,3,4,6,8,all", arguments.threads);
+  if (!parseToolArguments(argc, argv, "laby_paths", arguments)) return 2;
   std::vector<Size>& sizes = arguments.sizes;
   std::vector<int>& threads = arguments.threads;
   const int runs = arguments.runs;
-  if (sizes.empty()) sizes = ladder();
-  if (threads.empty()) parseThreads("2,3,4,6,8,all", threads);
   const int most = generationThreads();
   threads.erase(std::remove_if(threads.begin(), threads.end(),
                                [most](int count) { return count < 2 || count > most; }),

@@ -92,19 +92,13 @@ bool timeRun(int32_t width, int32_t height, int threads, double (&seconds)[PHASE
   return true;
 }
 
-int usage() {
-  std::fprintf(stderr, "usage: laby_phases [--threads LIST] [--runs N] [SIZE ...]\n");
-  return 2;
-}
-
 int run(int argc, char** argv) {
-  ToolArguments arguments{{}, {}, 1};
-  if (!parseToolArguments(argc, argv, arguments)) return usage();
+  ToolArguments arguments{{{2001, 2001}, {4001, 4001}, {8001, 8001}}, {}, 1};
+  parseThreads("1,all", arguments.threads);
+  if (!parseToolArguments(argc, argv, "laby_phases", arguments)) return 2;
   std::vector<Size>& sizes = arguments.sizes;
   std::vector<int>& threads = arguments.threads;
   const int runs = arguments.runs;
-  if (sizes.empty()) sizes = {{2001, 2001}, {4001, 4001}, {8001, 8001}};
-  if (threads.empty()) parseThreads("1,all", threads);
   threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
 
   std::printf("%-11s %7s  %-34s %9s %17s %12s %6s\n", "size", "threads", "phase", "seconds",
