@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <barrier>
 #include <bit>
@@ -162,6 +163,7 @@ class Engine {
   static constexpr size_t SWEEP_BANDS_PER_THREAD = 4;
 
   bool obtain();
+  void touchFreshBlocks() const;
   void reserveBlock(Attempt* slots, size_t count, uint32_t first);
   void reserve(Attempt& a, uint32_t slot, int32_t& knownRoot);
   void sweep(size_t band);
@@ -244,6 +246,8 @@ class Engine {
   int64_t nextSweepAt_ = 0;
   // Two rows of passages' roots for each thread's sweep.
   LargeBlock<int32_t> sweepRoots_;
+  // The blocks above that the team writes at random and no one has touched yet.
+  std::array<BlockBytes, 4> freshBlocks_{};
   // Where the threads of the team meet between the phases of a round.
   // Its completion plans for the team, on the last thread to arrive, before any goes on.
   struct Planner {
@@ -279,9 +283,33 @@ bool Engine::obtain() {
   }
   buffers_[0] = obtainLargeBlock<Attempt>(capacity_);
   buffers_[1] = obtainLargeBlock<Attempt>(capacity_);
-  drawn_ = obtainLargeBlock<Drawn>(capacity_ + capacity_ / 4 + DRAW_CHUNK * pieces_.size());
+  const size_t drawnCount = capacity_ + capacity_ / 4 + DRAW_CHUNK * pieces_.size();
+  drawn_ = obtainLargeBlock<Drawn>(drawnCount);
   sweepRoots_ = obtainLargeBlock<int32_t>(static_cast<size_t>(threads_) * 2 * sweepColumns());
+  freshBlocks_ = {zones_.storage(),
+                  {buffers_[0].get(), capacity_ * sizeof(Attempt)},
+                  {buffers_[1].get(), capacity_ * sizeof(Attempt)},
+                  {drawn_.get(), drawnCount * sizeof(Drawn)}};
   return buffers_[0] && buffers_[1] && drawn_ && sweepRoots_;
+}
+
+// The rounds would first touch these blocks at random, on every thread at once and many
+// threads on one large page; the team backs them before the first round instead, each stretch
+// on one thread.
+void Engine::touchFreshBlocks() const {
+  size_t stretches = 0;
+  for (const BlockBytes& block : freshBlocks_) stretches += touchStretches(block);
+#pragma omp for schedule(dynamic, 1)
+  for (int64_t item = 0; item < static_cast<int64_t>(stretches); ++item) {
+    auto stretch = static_cast<size_t>(item);
+    for (const BlockBytes& block : freshBlocks_) {
+      if (stretch < touchStretches(block)) {
+        touchStretch(block, stretch);
+        break;
+      }
+      stretch -= touchStretches(block);
+    }
+  }
 }
 
 // Reserves the attempts of one block, each after asking for what it reads, in two steps ahead
@@ -810,6 +838,7 @@ ParallelOutcome Engine::run() {
       team_ = static_cast<size_t>(omp_get_num_threads());
       meeting_.emplace(omp_get_num_threads(), Planner{this});
     }
+    touchFreshBlocks();
     for (size_t round = 0;; ++round) {
       Attempt* const window = buffers_[round % 2].get();
       Attempt* const next = buffers_[(round + 1) % 2].get();

@@ -43,8 +43,12 @@ class SharedZones {
   // Obtains `zones` zones, each its own unreserved root. False when the storage cannot be had.
   bool reserve(int32_t zones) {
     words_ = obtainLargeBlock<uint32_t>(static_cast<size_t>(zones));
+    zones_ = static_cast<size_t>(zones);
     return words_ != nullptr;
   }
+
+  // The registry's storage, for a team to back before it first uses it (touchStretch).
+  BlockBytes storage() const { return {words_.get(), zones_ * sizeof(uint32_t)}; }
 
   // Window slots a reservation can tell apart.
   static constexpr uint32_t SLOTS = uint32_t{1} << 24;
@@ -141,6 +145,7 @@ class SharedZones {
   }
 
   LargeBlock<uint32_t> words_;
+  size_t zones_ = 0;
 };
 
 }  // namespace laby

@@ -1,5 +1,6 @@
 #include "platform/large_block.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -11,11 +12,21 @@
 
 namespace laby {
 
+void touchStretch(BlockBytes storage, size_t stretch) {
+  // The smallest page any of the systems has; a store through a volatile pointer is made
+  // even though it writes what the byte already holds.
+  constexpr size_t SMALL_PAGE = 4096;
+  const size_t begin = stretch * TOUCH_STRETCH_BYTES;
+  const size_t end = std::min(storage.bytes, begin + TOUCH_STRETCH_BYTES);
+  volatile unsigned char* const bytes = static_cast<unsigned char*>(storage.block);
+  for (size_t offset = begin; offset < end; offset += SMALL_PAGE) bytes[offset] = 0;
+}
+
 #ifdef __linux__
 
 namespace {
 
-constexpr size_t LARGE_PAGE = size_t{2} << 20;
+constexpr size_t LARGE_PAGE = TOUCH_STRETCH_BYTES;
 
 }  // namespace
 

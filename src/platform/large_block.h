@@ -30,6 +30,26 @@ class LargeBlockRelease {
 // allocator would have done with a block of that size.
 void* obtainLargeBytes(size_t bytes, LargeBlockRelease& release);
 
+// A block's storage, as the system backs it.
+struct BlockBytes {
+  void* block;
+  size_t bytes;
+};
+
+// The part of a block that touchStretch backs at a time: one large page.
+constexpr size_t TOUCH_STRETCH_BYTES = size_t{2} << 20;
+
+constexpr size_t touchStretches(BlockBytes storage) {
+  return (storage.bytes + TOUCH_STRETCH_BYTES - 1) / TOUCH_STRETCH_BYTES;
+}
+
+// Has the system back stretch `stretch` of a fresh block now, writing a zero on each of its
+// small pages, so that the block still reads as zeros. Threads that first touch the same large
+// page at once each wait for the others' faults on it, so a team that first touches a fresh
+// block at random spends many times as long on its pages as one that first hands each thread
+// stretches of its own (touchStretch in a loop over the stretches).
+void touchStretch(BlockBytes storage, size_t stretch);
+
 // An array of `T` in such a block.
 template <typename T>
 using LargeBlock = std::unique_ptr<T[], LargeBlockRelease>;
