@@ -495,8 +495,12 @@ void Engine::sweep(size_t band) {
       uint64_t unsettled = ~settled_.wordShared(word);
       if (word * WORD < from) unsettled &= ~uint64_t{0} << (from - word * WORD);
       if ((word + 1) * WORD > to) unsettled &= ~uint64_t{0} >> ((word + 1) * WORD - to);
+      // Settled a word at a time: one atomic operation for the positions of a word, not one
+      // each.
+      uint64_t joinedPositions = 0;
       for (; unsettled != 0; unsettled &= unsettled - 1) {
-        const size_t p = word * WORD + static_cast<size_t>(std::countr_zero(unsettled));
+        const auto bit = static_cast<size_t>(std::countr_zero(unsettled));
+        const size_t p = word * WORD + bit;
         const auto x = static_cast<int32_t>(p - rowStart);
         bool joined = false;
         if (passageRow) {
@@ -508,8 +512,9 @@ void Engine::sweep(size_t band) {
           joined = rootOf(above, x + 1, y - 1) == root && rootOf(below, x - 1, y + 1) == root &&
                    rootOf(below, x + 1, y + 1) == root;
         }
-        if (joined) settle(static_cast<int32_t>(p));
+        joinedPositions |= uint64_t{joined} << bit;
       }
+      if (joinedPositions != 0) settled_.insertWordShared(word, joinedPositions);
     }
   }
 }

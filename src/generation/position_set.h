@@ -54,6 +54,10 @@ class PositionSet {
   uint64_t wordShared(size_t word) const {
     return std::atomic_ref<uint64_t>(words_[word]).load(std::memory_order_relaxed);
   }
+  // Inserts the positions of word `word` whose bits are set in `positions`, in one operation.
+  void insertWordShared(size_t word, uint64_t positions) {
+    std::atomic_ref<uint64_t>(words_[word]).fetch_or(positions, std::memory_order_relaxed);
+  }
 
   // Asks the processor to bring the bit of `position` into the cache ahead of its test.
   void prefetch(size_t position) const { prefetchForRead(&words_[position / BITS]); }
