@@ -31,7 +31,6 @@ struct PathStep {
 constexpr PathStep PATH_STEPS[] = {
     {2, 0, Evaluation::ONE_BY_ONE, 1},
     {2, 65536, Evaluation::DRAWS_ASIDE, 2},
-    {2, 370881, Evaluation::ONE_BY_ONE, 1},
     {2, 524176, Evaluation::RESERVATIONS, 2},
     {3, 0, Evaluation::ONE_BY_ONE, 1},
     {3, 65536, Evaluation::DRAWS_ASIDE, 2},
@@ -48,7 +47,7 @@ constexpr PathStep PATH_STEPS[] = {
     {15, 0, Evaluation::ONE_BY_ONE, 1},
     {15, 65536, Evaluation::DRAWS_ASIDE, 2},
     {15, 185761, Evaluation::RESERVATIONS, 8},
-    {15, 741321, Evaluation::RESERVATIONS, 15},
+    {15, 524176, Evaluation::RESERVATIONS, 15},
 };
 // END MEASURED
 // clang-format on
