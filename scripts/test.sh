@@ -308,8 +308,12 @@ windows_suite() {
   trap 'wineserver -k || true; wineserver -w || true; rm -rf "$TMPDIR" || true' EXIT
   wineboot --init >/dev/null 2>&1
   ctest --preset windows
-  # The pinned outputs again on a few threads (the suites above ran on every core).
-  OMP_NUM_THREADS=3 ctest --preset windows -R pinned
+  # The pinned outputs again on every thread count of the Linux suite (the suites above ran on
+  # every core).
+  local threads
+  for threads in "${thread_counts[@]}"; do
+    OMP_NUM_THREADS=$threads ctest --preset windows -R pinned
+  done
   rm -f build/windows/laby-*.zip
   cpack --preset windows-zip
   # The zip holds the program, a README of its own for Windows users and the licence, as
@@ -335,8 +339,12 @@ aarch64_suite() {
   cmake --preset aarch64
   cmake --build --preset aarch64
   ctest --preset aarch64
-  # The pinned outputs again on a few threads (the suites above ran on every core).
-  OMP_NUM_THREADS=3 ctest --preset aarch64 -R pinned
+  # The pinned outputs again on every thread count of the Linux suite (the suites above ran on
+  # every core).
+  local threads
+  for threads in "${thread_counts[@]}"; do
+    OMP_NUM_THREADS=$threads ctest --preset aarch64 -R pinned
+  done
 }
 
 lacking=
