@@ -226,7 +226,7 @@ tsan_suite() {
   OMP_TOOL_LIBRARIES=$archer \
     TSAN_OPTIONS="ignore_noninstrumented_modules=1 suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
     ./build/tsan/tests/laby_tests \
-    --gtest_filter='GenerationTest.*:*Reach*:SolverTest.*:ConsoleTest.*:ProgressWriterTest.*:-ReachCheckTest.WholeCycle*:ReachCheckTest.BoundHolds*'
+    --gtest_filter='GenerationTest.*:*Reach*:SolverTest.*:ConsoleTest.*:ProgressWriterTest.*:TeamBarrierTest.*:-ReachCheckTest.WholeCycle*:ReachCheckTest.BoundHolds*'
 }
 
 bench_suite() {

@@ -7,6 +7,7 @@
 #include "maze/cell.h"
 #include "platform/console.h"
 #include "platform/prefetch.h"
+#include "platform/spin_pause.h"
 
 namespace laby {
 
@@ -20,11 +21,7 @@ void waitFor(const Changed& changed) {
   constexpr int SPINS = 2048;
   for (int i = 0; i < SPINS; ++i) {
     if (changed()) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
+    spinPause();
   }
   std::this_thread::yield();
 }

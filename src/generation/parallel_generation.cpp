@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <barrier>
 #include <bit>
 #include <memory>
 #include <new>
@@ -20,6 +19,7 @@
 #include "generation/position_set.h"
 #include "generation/progress_writer.h"
 #include "generation/shared_zones.h"
+#include "generation/team_barrier.h"
 #include "generation/zone_grid.h"
 #include "maze/cell.h"
 #include "maze/maze.h"
@@ -258,7 +258,7 @@ class Engine {
       meetings = (meetings + 1) % MEETINGS_PER_ROUND;
     }
   };
-  std::optional<std::barrier<Planner>> meeting_;
+  std::optional<TeamBarrier<Planner>> meeting_;
   size_t team_ = 0;
 };
 
@@ -601,12 +601,12 @@ void Engine::commit(Attempt& a, uint32_t slot) {
   open(a);
 }
 
-// The phases of a round meet at a barrier whose waiting threads soon sleep rather than spin,
-// so that a thread that shares its core with another process is not kept from running by the
-// threads waiting for it; within a phase, the work is handed out in small items. The planning
-// between two phases is the barrier's completion, so that it costs no meeting of its own.
-// Windows builds meet at the runtime's own barrier: there the standard library's waiting (no
-// futex under it) can miss a wake-up and leave the team waiting for ever.
+// The phases of a round meet at a TeamBarrier, whose waiting threads spin for a short while and
+// then sleep, so that a thread that shares its core with another process is not kept from
+// running for long by the threads waiting for it; within a phase, the work is handed out in
+// small items. The planning between two phases is the barrier's completion, so that it costs
+// no meeting of its own. Windows builds meet at the runtime's own barrier: there the standard
+// library's waiting (no futex under it) can miss a wake-up and leave the team waiting for ever.
 void Engine::meet(Meeting meeting) {
 #ifdef _WIN32
 #pragma omp barrier
@@ -616,7 +616,7 @@ void Engine::meet(Meeting meeting) {
   }
 #else
   static_cast<void>(meeting);
-  meeting_->arrive_and_wait();
+  meeting_->arriveAndWait();
 #endif
 }
 
@@ -841,7 +841,7 @@ ParallelOutcome Engine::run() {
 #pragma omp single
     {
       team_ = static_cast<size_t>(omp_get_num_threads());
-      meeting_.emplace(omp_get_num_threads(), Planner{this});
+      meeting_.emplace(static_cast<uint32_t>(omp_get_num_threads()), Planner{this});
     }
     touchFreshBlocks();
     for (size_t round = 0;; ++round) {
