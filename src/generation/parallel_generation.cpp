@@ -267,11 +267,12 @@ bool Engine::obtain() {
     return false;
   }
   // The window never needs to be much larger than the zones still to join: a round opens at
-  // most one wall per zone.
+  // most one wall per zone. Below 2^21 passages it holds an eighth of them: there a larger
+  // window's pages, first touched in every run, cost more than the rounds it saves.
   const auto passages = static_cast<size_t>(zoneGrid_.passages());
   constexpr size_t MOST_SLOTS = size_t{1} << 18;
   static_assert(MOST_SLOTS <= SharedZones::SLOTS);
-  capacity_ = std::clamp<size_t>(passages / 2, BLOCK, MOST_SLOTS);
+  capacity_ = std::clamp<size_t>(passages / 8, BLOCK, MOST_SLOTS);
   // Every buffer at its largest before the threads start: nothing is obtained in a round.
   // The window and the draws are large blocks, whose pages are first touched by the team.
   try {
