@@ -30,23 +30,18 @@ struct PathStep {
 // Measured with: laby_paths --runs 5 --threads 2,3,4,6,8,15
 constexpr PathStep PATH_STEPS[] = {
     {2, 0, Evaluation::ONE_BY_ONE, 1},
-    {2, 65536, Evaluation::DRAWS_ASIDE, 2},
-    {2, 370881, Evaluation::RESERVATIONS, 2},
+    {2, 65536, Evaluation::RESERVATIONS, 2},
     {3, 0, Evaluation::ONE_BY_ONE, 1},
-    {3, 65536, Evaluation::DRAWS_ASIDE, 2},
-    {3, 370881, Evaluation::RESERVATIONS, 3},
+    {3, 65536, Evaluation::RESERVATIONS, 3},
     {4, 0, Evaluation::ONE_BY_ONE, 1},
-    {4, 65536, Evaluation::DRAWS_ASIDE, 2},
-    {4, 185761, Evaluation::RESERVATIONS, 4},
+    {4, 65536, Evaluation::RESERVATIONS, 4},
     {6, 0, Evaluation::ONE_BY_ONE, 1},
-    {6, 65536, Evaluation::DRAWS_ASIDE, 2},
-    {6, 131044, Evaluation::RESERVATIONS, 6},
+    {6, 65536, Evaluation::RESERVATIONS, 6},
     {8, 0, Evaluation::ONE_BY_ONE, 1},
     {8, 65536, Evaluation::RESERVATIONS, 8},
     {15, 0, Evaluation::ONE_BY_ONE, 1},
-    {15, 65536, Evaluation::RESERVATIONS, 15},
-    {15, 92416, Evaluation::RESERVATIONS, 8},
-    {15, 185761, Evaluation::RESERVATIONS, 15},
+    {15, 65536, Evaluation::RESERVATIONS, 8},
+    {15, 741321, Evaluation::RESERVATIONS, 15},
 };
 // END MEASURED
 // clang-format on
