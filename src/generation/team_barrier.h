@@ -37,13 +37,12 @@ class TeamBarrier {
     }
     const auto deadline = std::chrono::steady_clock::now() + SPIN_TIME;
     for (uint32_t spins = 1; meeting_.load(std::memory_order_acquire) == meeting; ++spins) {
-      spinPause();
       if (spins % CLOCK_SPINS == 0 && std::chrono::steady_clock::now() >= deadline) {
-        while (meeting_.load(std::memory_order_acquire) == meeting) {
-          meeting_.wait(meeting, std::memory_order_acquire);
-        }
+        // Returns only once the meeting has changed, spurious wake-ups included.
+        meeting_.wait(meeting, std::memory_order_acquire);
         return;
       }
+      spinPause();
     }
   }
 
