@@ -6,7 +6,6 @@
 
 #include "generation/chunk_draw.h"
 #include "generation/coordinate_draw.h"
-#include "generation/draw_feed.h"
 #include "generation/generation_marks.h"
 #include "generation/pillar_sides.h"
 #include "generation/position_set.h"
@@ -39,9 +38,6 @@ namespace laby {
 // The attempts are numbered. Once a whole cycle of the draws has gone by since the last opening
 // noted, every later cycle would repeat it on the same maze, and next() hands out nothing more.
 //
-// The queue draws the attempts itself, or takes them from a DrawFeed that draws them on another
-// thread and tests them there against the settled bits of a moment earlier.
-//
 // Drawing ahead moves the program's generator past the attempts handed out; where the attempts
 // one after another would have left it follows from the last opening noted (lastOpening). The
 // queue draws from the program's generator, which nothing else may draw from while the queue is
@@ -65,18 +61,15 @@ class AttemptQueue {
     int32_t zoneAfter;
   };
 
-  // `cycle`: the number of attempts after which the draws come round again. `feed`, when not
-  // null, draws the attempts from the generator's present state on another thread.
+  // `cycle`: the number of attempts after which the draws come round again.
   AttemptQueue(const Maze& maze, const ZoneGrid& zoneGrid, const GenerationMarks& marks,
-               const ZoneMap& zoneMap, const ChunkDraw& draws, uint64_t cycle,
-               DrawFeed* feed = nullptr)
+               const ZoneMap& zoneMap, const ChunkDraw& draws, uint64_t cycle)
       : maze_(maze),
         zoneGrid_(zoneGrid),
         settled_(marks.settled),
         pillarSides_(marks.pillarSides),
         zoneMap_(zoneMap),
         draws_(draws),
-        feed_(feed),
         cycle_(cycle) {}
 
   AttemptQueue(const AttemptQueue&) = delete;
@@ -88,8 +81,7 @@ class AttemptQueue {
   // cycle of attempts has been used up since the last opening noted.
   const Attempt* next() {
     for (;;) {
-      if (feed_ != nullptr && !takeFromFeed()) return nullptr;
-      while (drawn_ - cursor_ < LOOKAHEAD && feed_ == nullptr) {
+      while (drawn_ - cursor_ < LOOKAHEAD) {
         // Nothing kept waits to be handed out: every attempt drawn so far is used up, but for
         // the chunk whose settled bits are still to be tested.
         const uint64_t usedUp = nextSerial_ - (pendingDrawn_ ? CHUNK : 0);
@@ -109,8 +101,7 @@ class AttemptQueue {
       const unsigned closedPillar =
           unsigned{isPillar(a)} &
           unsigned{pillarSides_.pillarCase(size_t{a.pillar}) == PillarCase::CLOSED};
-      // Taken from a feed, the attempt was tested there, and the settled set is the feed's.
-      const bool settled = feed_ == nullptr && settled_.contains(static_cast<size_t>(a.position));
+      const bool settled = settled_.contains(static_cast<size_t>(a.position));
       if ((unsigned{settled} | closedPillar) != 0) {
         continue;
       }
@@ -138,50 +129,13 @@ class AttemptQueue {
   static constexpr size_t GRANDPARENT_STEP = 12;
   // Attempts drawn at a time before their settled bits are tested.
   static constexpr size_t CHUNK = 32;
-  // Attempts taken from a feed at a time: a few at a time keeps the look-ahead nearly full, so
-  // that every attempt's zones are asked for well before its parents are.
-  static constexpr size_t FEED_TAKE = 16;
   // Room for the look-ahead, a chunk's overshoot and the attempt handed out last.
   static constexpr size_t RING = 256;
-  static_assert(LOOKAHEAD + CHUNK + 1 <= RING && FEED_TAKE <= CHUNK && PARENT_STEP < LOOKAHEAD &&
+  static_assert(LOOKAHEAD + CHUNK + 1 <= RING && PARENT_STEP < LOOKAHEAD &&
                 GRANDPARENT_STEP < PARENT_STEP);
   static_assert(CHUNK % LaneDraw::LANES == 0);
 
   static bool isPillar(const Attempt& a) { return ((a.x | a.y) & 1) == 0; }
-
-  // Fills the look-ahead from the feed, as far as the feed has come, and waits for it only
-  // when no attempt is left to hand out. False once the attempts have stalled: nothing kept
-  // waits and a whole cycle has been drawn since the last opening.
-  bool takeFromFeed() {
-    while (drawn_ - cursor_ < LOOKAHEAD) {
-      DrawFeed::Drawn taken[FEED_TAKE];
-      size_t count = feed_->take(taken, FEED_TAKE, cursor_);
-      if (count == 0) {
-        // Attempts to hand out: better at once, with less asked for ahead, than after a wait.
-        if (drawn_ != cursor_) return true;
-        // Read before a take that finds nothing, it tells that every attempt before it that
-        // could matter has been handed out.
-        const uint64_t usedUp = feed_->drawnUpTo();
-        count = feed_->take(taken, FEED_TAKE, cursor_);
-        if (count == 0) {
-          if (usedUp >= attemptsWithinCycle(lastOpening_, cycle_)) stalled_ = true;
-          if (stalled_) return false;
-          feed_->await();
-          continue;
-        }
-      }
-      for (size_t k = 0; k < count; ++k) {
-        Attempt& slot = ring_[(drawn_ + k) % RING];
-        slot.x = taken[k].x;
-        slot.y = taken[k].y;
-        slot.position = maze_.index(taken[k].x, taken[k].y);
-        slot.serial = taken[k].serial;
-        prepareZones(slot);
-      }
-      drawn_ += count;
-    }
-    return true;
-  }
 
   // Keeps the attempts of the chunk drawn last time that are at unsettled positions, asking
   // for their first reads, and draws the next chunk, asking for its settled bits. A chunk's
@@ -246,8 +200,7 @@ class AttemptQueue {
   void prepareParents(const Attempt& a) const {
     const int32_t x = a.x;
     const bool rowWall = (x & 1) == 0;
-    // A feed's thread opens the cells.
-    if (feed_ == nullptr) prefetchForRead(&maze_.cells[static_cast<size_t>(a.position)]);
+    prefetchForRead(&maze_.cells[static_cast<size_t>(a.position)]);
     pillarSides_.prefetch(size_t{a.pillar});
     pillarSides_.prefetch(a.pillar + (rowWall ? pillarSides_.rowStride() : 1));
     zoneMap_.prefetch(zoneMap_[a.zoneBefore]);
@@ -267,7 +220,6 @@ class AttemptQueue {
   const PillarSides& pillarSides_;
   const ZoneMap& zoneMap_;
   const ChunkDraw& draws_;
-  DrawFeed* const feed_;
   const uint64_t cycle_;
   uint64_t nextSerial_ = 0;
   // The serial of the last attempt that opened a wall; the start counts as one.

@@ -8,7 +8,6 @@
 #include "generation/attempt_queue.h"
 #include "generation/chunk_draw.h"
 #include "generation/coordinate_draw.h"
-#include "generation/draw_feed.h"
 #include "generation/generation_marks.h"
 #include "generation/parallel_generation.h"
 #include "generation/path_table.h"
@@ -21,7 +20,6 @@
 #include "maze/size_rule.h"
 #include "platform/console.h"
 #include "platform/random.h"
-#include "platform/thread_supply.h"
 
 namespace laby {
 
@@ -71,31 +69,7 @@ struct Generation::OneByOne {
   ZoneMap zoneMap;
   GenerationMarks marks;
   std::optional<AttemptQueue> attempts;
-  std::optional<DrawFeed> feed;
-  // Whether the feed's thread is drawing, and holds the settled set.
-  bool drawingAside = false;
   Console* console = nullptr;
-
-  // Settles the position of an attempt evaluated; the feed has settled a row or column wall
-  // when it passed it on.
-  void settle(size_t position, bool atPillar) {
-    if (!drawingAside) {
-      marks.settled.insert(position);
-    } else if (atPillar) {
-      feed->settle(static_cast<int32_t>(position));
-    }
-  }
-
-  // Writes the progress line of an opening, `zones` zones before it, and opens the cell at
-  // `position`, or has the feed's thread do both.
-  void open(Maze& maze, size_t position, int32_t zones) {
-    if (drawingAside) {
-      feed->open(static_cast<int32_t>(position));
-    } else {
-      console->progress(zones);
-      maze.cells[position] = CELL_OPEN;
-    }
-  }
 };
 
 Generation::Generation(Maze& maze) : Generation(maze, drawCycle(maze.width, maze.height)) {}
@@ -128,10 +102,9 @@ int32_t Generation::run(Console& console, int threads, Evaluation evaluation) {
   zoneCount_ = ZoneGrid(maze_).passages();
   if (zoneCount_ == 1) return RESULT_OK;
   const uint32_t firstState = random_state::state;
-  const int32_t result =
-      evaluation == Evaluation::RESERVATIONS && threads > 1
-          ? runParallel(console, threads)
-          : runOneByOne(console, evaluation == Evaluation::DRAWS_ASIDE && threads > 1);
+  const int32_t result = evaluation == Evaluation::RESERVATIONS && threads > 1
+                             ? runParallel(console, threads)
+                             : runOneByOne(console);
   // Storage refused before the first draw leaves the generator as it was.
   if (result != RESULT_NO_MEMORY) leaveGenerator(firstState);
   return result;
@@ -150,7 +123,7 @@ void Generation::leaveGenerator(uint32_t firstState) const {
   seedRandom(advanceRandomState(firstState, attempts * values));
 }
 
-int32_t Generation::runOneByOne(Console& console, bool drawsAside) {
+int32_t Generation::runOneByOne(Console& console) {
   oneByOne_ = std::make_unique<OneByOne>(maze_);
   OneByOne& state = *oneByOne_;
   if (!state.zoneMap.reserve(state.zoneGrid.passages())) return RESULT_NO_MEMORY;
@@ -161,27 +134,8 @@ int32_t Generation::runOneByOne(Console& console, bool drawsAside) {
   numberZones(state.zoneGrid, state.zoneMap);
   zoneCount_ = static_cast<int32_t>(state.zoneMap.size());
   state.console = &console;
-  if (!drawsAside) {
-    state.attempts.emplace(maze_, state.zoneGrid, state.marks, state.zoneMap, state.draws, cycle_);
-    evaluateOneByOne();
-  } else {
-    // The drawing thread starts from the generator's present state.
-    const uint32_t firstState = random_state::state;
-    state.feed.emplace(state.draws, state.marks.settled, maze_.cells.get(), console, zoneCount_);
-    if (!state.feed->reserve(maze_.width, maze_.height)) return RESULT_NO_MEMORY;
-#pragma omp parallel num_threads(startableThreads(2))
-    {
-      if (omp_get_thread_num() == 1) {
-        state.feed->produce(firstState);
-      } else {
-        state.drawingAside = omp_get_num_threads() > 1;
-        state.attempts.emplace(maze_, state.zoneGrid, state.marks, state.zoneMap, state.draws,
-                               cycle_, state.drawingAside ? &*state.feed : nullptr);
-        evaluateOneByOne();
-        state.feed->stop();
-      }
-    }
-  }
+  state.attempts.emplace(maze_, state.zoneGrid, state.marks, state.zoneMap, state.draws, cycle_);
+  evaluateOneByOne();
   // A whole cycle of the draws without a wall opened: the next cycles repeat it on the same
   // maze, so the walls still needed are among the positions the draws never reach.
   stalled_ = state.attempts->stalled();
@@ -239,7 +193,7 @@ void Maze::removeRandomWall(Generation& generation) {
     // Two open sides of a pillar that meet at a corner, or three or four: all in one zone, for
     // good.
     if ((unsigned{atPillar} & unsigned{pillar == PillarCase::SETTLED}) != 0) {
-      state.settle(position, true);
+      marks.settled.insert(position);
       continue;
     }
     const auto pillarZones = zoneGrid.pillarZones(x, y, pillar == PillarCase::ACROSS);
@@ -247,11 +201,12 @@ void Maze::removeRandomWall(Generation& generation) {
     const int32_t zoneJ = atPillar ? pillarZones.second : attempt->zoneAfter;
     const int32_t rootI = findZoneRoot(zoneI, zoneMap);
     const int32_t rootJ = findZoneRoot(zoneJ, zoneMap);
-    state.settle(position, atPillar);
+    marks.settled.insert(position);
     if (rootI == rootJ) continue;
 
     attempts.noteOpening(*attempt);
-    state.open(*this, position, zoneCount);
+    state.console->progress(zoneCount);
+    cells[position] = CELL_OPEN;
     zoneMap.join(rootI, rootJ);
     --zoneCount;
     if (atPillar) return;

@@ -7,16 +7,15 @@
 // grid holds CELL_OPEN and CELL_WALL only, forming a perfect maze.
 //
 // The maze is decided by the attempts taken in draw order, one after another. They are
-// evaluated one by one on one thread; or in that order by one thread while a second draws them;
-// or many at a time on several, each committing exactly as it would have in draw order
-// (generation/parallel_generation.h). Which of the three a run takes, and on how many of its
-// threads, was measured (generation/path_table.h). So the maze and the progress lines are the
-// same on any number of threads, and so is where generation gives up when its draws come round
-// without a wall opened (attemptsWithinCycle). The generator is left, on every path, after exactly
-// the attempts that one after another would make: up to the last wall opened, or, when generation
-// gives up, up to the end of the whole cycle of attempts that followed it (that followed the first
-// attempt, when no wall was opened). A run that draws nothing (one zone, a size refused, storage
-// refused) leaves it as it was.
+// evaluated one by one on one thread, or many at a time on several, each committing exactly as
+// it would have in draw order (generation/parallel_generation.h). Which of the two a run takes,
+// and on how many of its threads, was measured (generation/path_table.h). So the maze and the
+// progress lines are the same on any number of threads, and so is where generation gives up when
+// its draws come round without a wall opened (attemptsWithinCycle). The generator is left, on every
+// path, after exactly the attempts that one after another would make: up to the last wall opened,
+// or, when generation gives up, up to the end of the whole cycle of attempts that followed it (that
+// followed the first attempt, when no wall was opened). A run that draws nothing (one zone, a size
+// refused, storage refused) leaves it as it was.
 
 #include <cstdint>
 #include <memory>
@@ -56,9 +55,6 @@ int generationThreads();
 enum class Evaluation : uint8_t {
   // One after another on the calling thread, which draws them too.
   ONE_BY_ONE,
-  // One after another on the calling thread, drawn and tested against the settled set on a
-  // second thread (generation/draw_feed.h).
-  DRAWS_ASIDE,
   // Many at a time on every thread given (generation/parallel_generation.h).
   RESERVATIONS,
 };
@@ -93,11 +89,11 @@ class Generation {
   // Lays the lattice and opens randomly drawn walls between different zones until all
   // passages form one zone, writing the progress line to `console` before each wall opened
   // (N, N - 1, ..., 2), as evaluationFor chooses with `threads` threads, or on `threads`
-  // threads with `evaluation` (RESERVATIONS with one thread, or DRAWS_ASIDE when the system
-  // gives only one, are taken one after another). RESULT_OK, or the failure of prepareLattice, or
-  // RESULT_NO_MEMORY when the working storage cannot be had, or RESULT_TOO_LARGE when the
-  // draws cannot reach every position (refused at once) or have come round without a wall
-  // opened (after the progress lines of the walls opened). Called once.
+  // threads with `evaluation` (RESERVATIONS with one thread is taken one after another).
+  // RESULT_OK, or the failure of prepareLattice, or RESULT_NO_MEMORY when the working storage
+  // cannot be had, or RESULT_TOO_LARGE when the draws cannot reach every position (refused at
+  // once) or have come round without a wall opened (after the progress lines of the walls
+  // opened). Called once.
   int32_t run(Console& console, int threads);
   int32_t run(Console& console, int threads, Evaluation evaluation);
 
@@ -110,7 +106,7 @@ class Generation {
   friend class Maze;
   struct OneByOne;
 
-  int32_t runOneByOne(Console& console, bool drawsAside);
+  int32_t runOneByOne(Console& console);
   void evaluateOneByOne();
   int32_t runParallel(Console& console, int threads);
   // Leaves the generator where the attempts made one after another from `firstState` leave it.

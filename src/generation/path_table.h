@@ -47,13 +47,12 @@ constexpr PathStep PATH_STEPS[] = {
 // clang-format on
 
 // Steps grouped by thread count in increasing order, each group from no zones on with its zones
-// increasing, each team within its count, drawing aside on two threads and one by one on one.
+// increasing, each team within its count, one by one on one thread and the engine on two or more.
 constexpr bool wellFormed() {
   for (size_t i = 0; i < sizeof PATH_STEPS / sizeof PATH_STEPS[0]; ++i) {
     const PathStep& step = PATH_STEPS[i];
     if (step.threads < 2 || step.team < 1 || step.team > step.threads) return false;
     if (step.evaluation == Evaluation::ONE_BY_ONE && step.team != 1) return false;
-    if (step.evaluation == Evaluation::DRAWS_ASIDE && step.team != 2) return false;
     if (step.evaluation == Evaluation::RESERVATIONS && step.team < 2) return false;
     if (i == 0) {
       if (step.fromZones != 0) return false;

@@ -53,17 +53,16 @@ struct Way {
   int threads;
 
   std::string name() const {
-    constexpr const char* NAMES[] = {"one by one", "draws aside", "reservations"};
+    constexpr const char* NAMES[] = {"one by one", "reservations"};
     return std::string(NAMES[static_cast<int>(evaluation)]) + " on " + std::to_string(threads) +
            " threads";
   }
 };
 
-// Every way the tests that compare mazes run: the attempts one after another, drawn on a thread
-// of their own, and many at a time on several thread counts.
+// Every way the tests that compare mazes run: the attempts one after another, and many at a time
+// on several thread counts.
 std::vector<Way> ways() {
   std::vector<Way> all = {{Evaluation::ONE_BY_ONE, 1},
-                          {Evaluation::DRAWS_ASIDE, 2},
                           {Evaluation::RESERVATIONS, 2},
                           {Evaluation::RESERVATIONS, 3},
                           {Evaluation::RESERVATIONS, 8}};
@@ -147,8 +146,7 @@ TEST(GenerationTest, RefusesAtOnceASizeThatCanNeverComplete) {
   constexpr int32_t WIDTH = 32771;
   constexpr int32_t HEIGHT = 2051;
   ASSERT_TRUE(reachCheckRuns(WIDTH, HEIGHT));
-  for (const Way way : {Way{Evaluation::ONE_BY_ONE, 1}, Way{Evaluation::DRAWS_ASIDE, 2},
-                        Way{Evaluation::RESERVATIONS, 3}}) {
+  for (const Way way : {Way{Evaluation::ONE_BY_ONE, 1}, Way{Evaluation::RESERVATIONS, 3}}) {
     const Generated g = generate(WIDTH, HEIGHT, 7, way, 1000);
     EXPECT_EQ(g.result, RESULT_TOO_LARGE);
     EXPECT_FALSE(g.stalled);
@@ -483,11 +481,10 @@ TEST(GenerationTest, EveryWayStopsWhereTheAttemptsOneAfterAnotherStop) {
   }
 }
 
-// Attempts drawn on a thread of their own, and many attempts evaluated at once, give the maze of
-// the attempts one after another: the same cells, progress lines and final generator state, on
-// small sizes where pillars open often and a window holds many attempts at the same few walls, on
-// thin sizes, on interiors whose lanes need the modulo's correction (39 and 59), and where a
-// coordinate takes two values.
+// Many attempts evaluated at once give the maze of the attempts one after another: the same cells,
+// progress lines and final generator state, on small sizes where pillars open often and a window
+// holds many attempts at the same few walls, on thin sizes, on interiors whose lanes need the
+// modulo's correction (39 and 59), and where a coordinate takes two values.
 TEST(GenerationTest, EveryWayGivesTheSameMaze) {
   struct Case {
     int32_t width;
@@ -520,7 +517,7 @@ TEST(GenerationTest, EveryWayGivesTheSameMaze) {
 }
 
 // On a terminal the console's own thread writes the progress lines out while generation writes
-// them, from the drawing thread too when the attempts are drawn aside: every way still gives
+// them, from the engine's line writer when it runs on several threads: every way still gives
 // the maze of the attempts one after another, and the terminal gets some of its progress lines,
 // in their order, ending with the last.
 TEST(GenerationTest, EveryWayOnATerminalGivesTheSameMazeAndLines) {
