@@ -308,10 +308,11 @@ windows_suite() {
   trap 'wineserver -k || true; wineserver -w || true; rm -rf "$TMPDIR" || true' EXIT
   wineboot --init >/dev/null 2>&1
   ctest --preset windows
-  # The pinned outputs again on every thread count of the Linux suite (the suites above ran on
-  # every core).
+  # The pinned outputs again on the other thread counts of the Linux suite (the suites above
+  # ran on every core).
   local threads
   for threads in "${thread_counts[@]}"; do
+    [[ $threads == "$(nproc)" ]] && continue
     OMP_NUM_THREADS=$threads ctest --preset windows -R pinned
   done
   rm -f build/windows/laby-*.zip
@@ -339,10 +340,11 @@ aarch64_suite() {
   cmake --preset aarch64
   cmake --build --preset aarch64
   ctest --preset aarch64
-  # The pinned outputs again on every thread count of the Linux suite (the suites above ran on
-  # every core).
+  # The pinned outputs again on the other thread counts of the Linux suite (the suites above
+  # ran on every core).
   local threads
   for threads in "${thread_counts[@]}"; do
+    [[ $threads == "$(nproc)" ]] && continue
     OMP_NUM_THREADS=$threads ctest --preset aarch64 -R pinned
   done
 }
