@@ -38,9 +38,6 @@ class ChunkDraw {
     return (drawX_.wide() ? 2U : 1U) + (drawY_.wide() ? 2U : 1U);
   }
 
-  // The width of the grid, which a position's number is reckoned by.
-  int32_t width() const { return width_; }
-
   // Draws up to `most` attempts from `state` into xs, ys and positions (y × width + x),
   // attempt i at index i, leaving `state` after the last of them; answers how many it drew.
   // In lanes it draws whole rounds of LaneDraw::LANES, so it may draw fewer than `most` (one

@@ -31,11 +31,6 @@ class PositionSet {
 
   void insert(size_t position) { words_[position / BITS] |= uint64_t{1} << (position % BITS); }
 
-  // Inserts `position` when `insert` is true, with no branch.
-  void insertIf(size_t position, bool insert) {
-    words_[position / BITS] |= uint64_t{insert} << (position % BITS);
-  }
-
   // Inserts every other position from `first` up to `end`: first, first + 2, … A word at a
   // time, so that a row of passages costs a few dozen writes rather than one per passage.
   void insertEveryOther(size_t first, size_t end);
