@@ -20,7 +20,8 @@
 # at the first that differs.
 #
 #   bash bench/run.sh [--baseline COMMIT|EXECUTABLE] [--runs N] [--sizes LIST] [--threads LIST]
-#                     [--busy] [--filter REGEX] [--wine] [all|bench|phases|program]
+#                     [--busy] [--rest SECONDS] [--filter REGEX] [--wine]
+#                     [all|bench|phases|program]
 #
 #   --runs N         runs (pairs, with a baseline) of each size and thread count (3)
 #   --sizes LIST     sizes of the complete runs and of the phase timer, N for N x N or WxH,
@@ -29,6 +30,9 @@
 #                    "all" for no OMP_NUM_THREADS, every core (all)
 #   --busy           runs everything a second time with one core kept busy by another process
 #                    and reports the ratio to the quiet runs
+#   --rest SECONDS   waits that long before each complete run, so that a run meets memory
+#                    as a first run after a pause does: a virtual machine's system may hand
+#                    freed memory back to its host, whose pages are slow to touch again (0)
 #   --filter REGEX   only the Google Benchmark benchmarks that match
 #   --wine           also times the Windows program under wine, 401 x 401 on a pty
 #   all       the Google Benchmark suite, the phase timer, then the complete runs (the default)
@@ -49,6 +53,7 @@ runs=3
 sizes="2001,4001,8001"
 threads="all"
 busy=0
+rest=0
 filter=""
 wine_too=0
 what=all
@@ -59,6 +64,7 @@ while (($# > 0)); do
     --sizes) sizes=${2:?}; shift 2 ;;
     --threads) threads=${2:?}; shift 2 ;;
     --busy) busy=1; shift ;;
+    --rest) rest=${2:?}; shift 2 ;;
     --filter) filter=${2:?}; shift 2 ;;
     --wine) wine_too=1; shift ;;
     all | bench | phases | program) what=$1; shift ;;
@@ -66,6 +72,7 @@ while (($# > 0)); do
   esac
 done
 [[ $runs =~ ^[1-9][0-9]*$ ]] || usage
+[[ $rest =~ ^[0-9]+$ ]] || usage
 read -r -a size_list <<<"${sizes//,/ }"
 read -r -a thread_list <<<"${threads//,/ }"
 ((${#size_list[@]} > 0 && ${#thread_list[@]} > 0)) || usage
@@ -189,6 +196,7 @@ timed_run() {
   local environment=(env -u OMP_NUM_THREADS)
   [[ $count != all ]] && environment=(env OMP_NUM_THREADS="$count")
   rm -f nosol.bmp sol.bmp stdout.txt timing
+  ((rest == 0)) || sleep "$rest"
   local start=$EPOCHREALTIME status=0
   "${environment[@]}" TZ=UTC DONT_FAKE_MONOTONIC=1 /usr/bin/time -f '%M' -o timing \
     env LD_PRELOAD="$faketime_library" FAKETIME="$CLOCK" "$program" <answers >stdout.txt ||
@@ -242,11 +250,11 @@ for size in "${size_list[@]}"; do
   echo "$size: every run ended with the same status, nosol.bmp, sol.bmp and standard output"
 done
 
-python3 - "$results" "$runs" "$(nproc)" <<'EOF'
+python3 - "$results" "$runs" "$(nproc)" "$rest" <<'EOF'
 import statistics, sys
 from collections import defaultdict
 
-path, runs, cores = sys.argv[1], sys.argv[2], sys.argv[3]
+path, runs, cores, rest = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 times = defaultdict(dict)   # (size, mode, threads, build) -> {run: seconds}
 memory = defaultdict(int)   # (size, build) -> max KiB
 order = []
@@ -272,6 +280,8 @@ def positions(size):
 
 print(f"\nComplete runs, standard output to a file, {runs} runs each; real time in seconds,"
       " median (min-max);\nspread = (max - min) / median; ratios are per pair, median (min-max).")
+if rest:
+    print(f"Each run came after a rest of {rest} s.")
 for size, mode, threads in order:
     label = f"all ({cores})" if threads == "all" else threads
     width, _, height = size.partition("x")

@@ -55,10 +55,12 @@ bool timeRun(int32_t width, int32_t height, int threads, double (&seconds)[PHASE
   int32_t latticeAgain = RESULT_OK;
   int32_t generated = RESULT_OK;
 
-  seconds[LATTICE] = secondsOf([&] { lattice = maze.prepareLattice(); });
+  // On the threads generation lays it on.
+  const int latticeTeam = latticeThreads(evaluationFor(width, height, threads));
+  seconds[LATTICE] = secondsOf([&] { lattice = maze.prepareLattice(latticeTeam); });
   // Generation lays the lattice again, on cells already touched: that second lattice is timed
   // alone and left out of generation's figure, so that the phases add up to one run.
-  const double relaid = secondsOf([&] { latticeAgain = maze.prepareLattice(); });
+  const double relaid = secondsOf([&] { latticeAgain = maze.prepareLattice(latticeTeam); });
   seedRandom(RUN_SEED);
   Generation generation(maze);
   seconds[GENERATION] = secondsOf([&] { generated = generation.run(console, threads); }) - relaid;

@@ -226,7 +226,7 @@ tsan_suite() {
   OMP_TOOL_LIBRARIES=$archer \
     TSAN_OPTIONS="ignore_noninstrumented_modules=1 suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
     ./build/tsan/tests/laby_tests \
-    --gtest_filter='GenerationTest.*:*Reach*:SolverTest.*:ConsoleTest.*:ProgressWriterTest.*:TeamBarrierTest.*:-ReachCheckTest.WholeCycle*:ReachCheckTest.BoundHolds*'
+    --gtest_filter='GenerationTest.*:LatticeTest.*:*Reach*:SolverTest.*:ConsoleTest.*:ProgressWriterTest.*:TeamBarrierTest.*:-ReachCheckTest.WholeCycle*:ReachCheckTest.BoundHolds*'
 }
 
 bench_suite() {
@@ -359,7 +359,7 @@ run_suite "Optimised build, unit and end-to-end tests" optimised_suite
 run_suite "AddressSanitizer and UndefinedBehaviorSanitizer, unit and end-to-end tests" \
   sanitized_suite
 run_suite "Pinned outputs on ${thread_counts[*]} threads" threads_suite
-run_suite "ThreadSanitizer, generation's, the reach check's, the solver's and the console's tests" \
+run_suite "ThreadSanitizer, generation's, the lattice's, the reach check's, the solver's and the console's tests" \
   tsan_suite
 run_suite "Fuzzing the run's input for ${FUZZ_SECONDS} s" fuzz_suite
 run_suite "Benchmarks built (not timed)" bench_suite

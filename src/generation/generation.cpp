@@ -19,18 +19,28 @@
 #include "maze/result.h"
 #include "maze/size_rule.h"
 #include "platform/console.h"
+#include "platform/fresh_pages.h"
 #include "platform/random.h"
 
 namespace laby {
 
-bool settlePassages(const Maze& maze, PositionSet& settled) {
-  if (!settled.reserve(static_cast<size_t>(maze.width) * static_cast<size_t>(maze.height))) {
-    return false;
-  }
-  for (int32_t y = 1; y < maze.height; y += 2) {
-    const auto row = static_cast<size_t>(maze.index(0, y));
-    settled.insertEveryOther(row + 1, row + static_cast<size_t>(maze.width));
-  }
+bool settlePassages(const Maze& maze, PositionSet& settled, int threads) {
+  const size_t positions = static_cast<size_t>(maze.width) * static_cast<size_t>(maze.height);
+  if (!settled.reserve(positions)) return false;
+  // Eight positions per byte, and a page holds whole words, so no two pages share a word.
+  constexpr size_t POSITIONS_PER_BYTE = 8;
+  const auto width = static_cast<size_t>(maze.width);
+  const size_t bytes = (positions + POSITIONS_PER_BYTE - 1) / POSITIONS_PER_BYTE;
+  layByPages(bytes, threads, [&](size_t beginByte, size_t endByte) {
+    const size_t begin = beginByte * POSITIONS_PER_BYTE;
+    const size_t end = std::min(positions, endByte * POSITIONS_PER_BYTE);
+    // The rows of passages that meet the page. Their passages are their even positions (odd y
+    // times the odd width, plus an odd x), and a page begins at an even position.
+    for (size_t y = begin / width | 1; y * width < end; y += 2) {
+      const size_t row = y * width;
+      settled.insertEveryOther(std::max(row + 1, begin), std::min(row + width, end));
+    }
+  });
   return true;
 }
 
@@ -58,6 +68,10 @@ PathChoice evaluationFor(int32_t width, int32_t height, int threads) {
     choice = {step.evaluation, step.team == measured ? threads : step.team};
   }
   return choice;
+}
+
+int latticeThreads(PathChoice choice) {
+  return choice.evaluation == Evaluation::RESERVATIONS ? std::max(1, choice.threads) : 1;
 }
 
 // The path of one thread: the attempts one after another, each evaluated as it comes.
@@ -96,15 +110,14 @@ int32_t Generation::run(Console& console, int threads, Evaluation evaluation) {
     if (reach == Reach::NEVER) return RESULT_TOO_LARGE;
     if (reach == Reach::NO_MEMORY) return RESULT_NO_MEMORY;
   }
-  const int32_t lattice = maze_.prepareLattice();
+  const int team = latticeThreads({evaluation, threads});
+  const int32_t lattice = maze_.prepareLattice(team);
   if (lattice != RESULT_OK) return lattice;
   // A single zone needs no attempt, and leaves the generator as it is.
   zoneCount_ = ZoneGrid(maze_).passages();
   if (zoneCount_ == 1) return RESULT_OK;
   const uint32_t firstState = random_state::state;
-  const int32_t result = evaluation == Evaluation::RESERVATIONS && threads > 1
-                             ? runParallel(console, threads)
-                             : runOneByOne(console);
+  const int32_t result = team > 1 ? runParallel(console, team) : runOneByOne(console);
   // Storage refused before the first draw leaves the generator as it was.
   if (result != RESULT_NO_MEMORY) leaveGenerator(firstState);
   return result;

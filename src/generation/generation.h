@@ -43,9 +43,9 @@ constexpr int32_t NEIGHBOUR_DOWN = 3;
 // reach in a cycle (both interiors wider than one value spans).
 int32_t refuseSize(int32_t width, int32_t height);
 
-// Obtains `settled` for the maze's positions with every passage of the lattice in it.
-// False when the storage cannot be had.
-bool settlePassages(const Maze& maze, PositionSet& settled);
+// Obtains `settled` for the maze's positions with every passage of the lattice in it, laid on
+// up to `threads` threads. False when the storage cannot be had.
+bool settlePassages(const Maze& maze, PositionSet& settled, int threads = 1);
 
 // The number of threads generation uses unless told otherwise: every core the system gives
 // the process, or what OMP_NUM_THREADS says.
@@ -69,6 +69,10 @@ struct PathChoice {
 // and `height` high with `threads` threads to hand: on at most that many threads, on one
 // below the sizes where more gain.
 PathChoice evaluationFor(int32_t width, int32_t height, int threads);
+
+// The threads that lay the lattice and the settled positions for a generation on `choice`:
+// the engine's team, or one for the one-by-one path.
+int latticeThreads(PathChoice choice);
 
 // One generation of one maze, from the lattice to a single zone: the run, the tests and the
 // benchmarks all generate through it. It draws from the program's generator, which nothing

@@ -263,7 +263,7 @@ class Engine {
 };
 
 bool Engine::obtain() {
-  if (!zones_.reserve(zoneGrid_.passages()) || !settlePassages(maze_, settled_)) {
+  if (!zones_.reserve(zoneGrid_.passages()) || !settlePassages(maze_, settled_, threads_)) {
     return false;
   }
   // The window never needs to be much larger than the zones still to join: a round opens at

@@ -35,8 +35,9 @@ class Maze {
 
   // Checks the size and lays the initial lattice: every position with odd x and odd y a
   // passage, every other one a wall. RESULT_BAD_SIZE (cells untouched) for a size that
-  // breaks the size rule, RESULT_TOO_LARGE or RESULT_NO_MEMORY when cells is null.
-  int32_t prepareLattice();
+  // breaks the size rule, RESULT_TOO_LARGE or RESULT_NO_MEMORY when cells is null. Laid on up
+  // to `threads` threads, the cells come out the same.
+  int32_t prepareLattice(int threads = 1);
 
   // Lays the lattice and opens randomly drawn walls between different zones until all
   // passages form one zone, writing a progress line to the console for each wall opened, on

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "generation/generation.h"
+#include "generation/position_set.h"
 #include "maze/maze.h"
 #include "maze/result.h"
 #include "maze/size_rule.h"
+#include "platform/large_block.h"
 #include "support/maze_text.h"
 
 namespace laby {
@@ -58,6 +61,31 @@ TEST(LatticeTest, SecondCallOverwritesEveryCell) {
   std::memset(maze->cells.get(), CELL_PATH, 25);
   EXPECT_EQ(maze->prepareLattice(), RESULT_OK);
   EXPECT_EQ(mazeToText(*maze), mazeToText(*latticeMaze(5, 5)));
+}
+
+// Several threads lay the cells, and the settled set, a large page each: a size of more than
+// one page of each, whose rows of walls and of passages cross the pages' ends at odd columns.
+TEST(LatticeTest, LaidByManyThreadsLikeTheRuleSays) {
+  constexpr int32_t WIDTH = 4099;
+  constexpr int32_t HEIGHT = 4097;
+  static_assert(size_t{WIDTH} * HEIGHT > 8 * TOUCH_STRETCH_BYTES);
+  for (const int threads : {1, 4}) {
+    Maze maze(WIDTH, HEIGHT);
+    ASSERT_TRUE(maze.cells);
+    ASSERT_EQ(maze.prepareLattice(threads), RESULT_OK);
+    PositionSet settled;
+    ASSERT_TRUE(settlePassages(maze, settled, threads));
+    size_t wrong = 0;
+    for (int32_t y = 0; y < HEIGHT; ++y) {
+      for (int32_t x = 0; x < WIDTH; ++x) {
+        const bool passage = x % 2 == 1 && y % 2 == 1;
+        const auto p = static_cast<size_t>(maze.index(x, y));
+        wrong += maze.cells[p] != (passage ? CELL_OPEN : CELL_WALL);
+        wrong += settled.contains(p) != passage;
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << threads << " threads";
+  }
 }
 
 TEST(LatticeTest, SizesWithoutStorageAreRefusedWithTheirReason) {
