@@ -36,7 +36,7 @@ bool settlePassages(const Maze& maze, PositionSet& settled, int threads) {
     const size_t end = std::min(positions, endByte * POSITIONS_PER_BYTE);
     // The rows of passages that meet the page. Their passages are their even positions (odd y
     // times the odd width, plus an odd x), and a page begins at an even position.
-    for (size_t y = begin / width | 1; y * width < end; y += 2) {
+    for (size_t y = (begin / width) | 1; y * width < end; y += 2) {
       const size_t row = y * width;
       settled.insertEveryOther(std::max(row + 1, begin), std::min(row + width, end));
     }

@@ -23,7 +23,7 @@ namespace laby {
 // pages, and must write within its own page only.
 template <typename Lay>
 void layByPages(size_t bytes, int threads, const Lay& lay) {
-  const size_t pages = (bytes + TOUCH_STRETCH_BYTES - 1) / TOUCH_STRETCH_BYTES;
+  const size_t pages = touchStretches({nullptr, bytes});
   const int team =
       threads > 1 && pages > 1
           ? startableThreads(static_cast<int>(std::min(static_cast<size_t>(threads), pages)))
