@@ -6,15 +6,20 @@
 #include "generation/coordinate_draw.h"
 #include "generation/lane_draw.h"
 #include "generation/position_set.h"
+#include "generation/set_summary.h"
 
 namespace laby {
 
-// A chunk of up to N attempts drawn: attempt i at (xs[i], ys[i]), position positions[i].
+// A chunk of up to N attempts drawn: attempt i at (xs[i], ys[i]), position positions[i]; and
+// when drawn through a summary, the indices of the attempts it may not hold, in order.
 template <size_t N>
 struct DrawnChunk {
+  static_assert(N <= UINT16_MAX + 1);
   int32_t xs[N];
   int32_t ys[N];
   int32_t positions[N];
+  uint16_t candidates[N];
+  size_t candidateCount;
 };
 
 // The draws of one maze's attempts, a stretch at a time: attempt after attempt, x then y, each
@@ -65,6 +70,26 @@ class ChunkDraw {
     const size_t drawn =
         draw(state, static_cast<size_t>(most < N ? most : N), chunk.xs, chunk.ys, chunk.positions);
     for (size_t i = 0; i < drawn; ++i) settled.prefetch(static_cast<size_t>(chunk.positions[i]));
+    return drawn;
+  }
+
+  // The same, but notes in the chunk's candidates only the attempts `summary` does not show
+  // in `settled`, and asks for their bits alone.
+  template <size_t N>
+  size_t drawAsking(uint32_t& state, uint64_t most, DrawnChunk<N>& chunk,
+                    const PositionSet& settled, const SetSummary& summary) const {
+    const size_t drawn =
+        draw(state, static_cast<size_t>(most < N ? most : N), chunk.xs, chunk.ys, chunk.positions);
+    // Noted without a branch, which costs the same however many are marked.
+    size_t count = 0;
+    for (size_t i = 0; i < drawn; ++i) {
+      chunk.candidates[count] = static_cast<uint16_t>(i);
+      count += summary.mayMiss(static_cast<size_t>(chunk.positions[i])) ? 1 : 0;
+    }
+    for (size_t k = 0; k < count; ++k) {
+      settled.prefetch(static_cast<size_t>(chunk.positions[chunk.candidates[k]]));
+    }
+    chunk.candidateCount = count;
     return drawn;
   }
 

@@ -18,6 +18,7 @@
 #include "generation/pillar_sides.h"
 #include "generation/position_set.h"
 #include "generation/progress_writer.h"
+#include "generation/set_summary.h"
 #include "generation/shared_zones.h"
 #include "generation/team_barrier.h"
 #include "generation/zone_grid.h"
@@ -161,6 +162,13 @@ class Engine {
   // passages on, in bands of rows, this many a thread.
   static constexpr int64_t SWEEP_RATIO = 8;
   static constexpr size_t SWEEP_BANDS_PER_THREAD = 4;
+  // Once fewer than one draw in SUMMARY_KEPT_SHARE is kept, each commit phase also refreshes
+  // the settled set's summary, SUMMARY_ITEM words of it an item (128 KiB of the set); the draws
+  // go through it once fewer than one word of the set in SUMMARY_MARKED_SHARE is marked, below
+  // which testing the mark costs less than it saves.
+  static constexpr uint64_t SUMMARY_KEPT_SHARE = 8;
+  static constexpr size_t SUMMARY_ITEM = 256;
+  static constexpr size_t SUMMARY_MARKED_SHARE = 4;
 
   bool obtain();
   void touchFreshBlocks() const;
@@ -169,6 +177,7 @@ class Engine {
   void sweep(size_t band);
   size_t sweepColumns() const { return static_cast<size_t>(maze_.width / 2); }
   void commitBlock(Attempt* window, size_t block);
+  void refreshSummary(size_t item);
   // The steps of a round at which the team meets; two of them have one thread plan the next
   // phase before the others go on.
   enum class Meeting : uint8_t { RESERVED, COMMITTED, DRAWN };
@@ -180,7 +189,9 @@ class Engine {
   void planRound(size_t team);
   void carryPending(const Attempt* window, Attempt* next, size_t block) const;
   using DrawChunk = DrawnChunk<DRAW_CHUNK>;
+  template <bool SUMMARISED>
   void drawPiece(size_t piece);
+  size_t summaryItems() const;
   void claim(const Drawn* kept, size_t count) const;
   void placeDraws();
   void admit(Attempt* slots, size_t begin, size_t end) const;
@@ -210,6 +221,12 @@ class Engine {
 
   SharedZones zones_;
   PositionSet settled_;
+  SetSummary summary_;
+  // Whether this round's commit phase refreshes the summary, the words of the set each item
+  // left marked, and whether this round's draws go through it.
+  bool refreshSummary_ = false;
+  std::vector<size_t> summaryMarked_;
+  bool drawSummarised_ = false;
 
   // The window, in time order, in one of two buffers: round r reads buffer r % 2 and lays out
   // the next round's window in the other.
@@ -263,7 +280,9 @@ class Engine {
 };
 
 bool Engine::obtain() {
-  if (!zones_.reserve(zoneGrid_.passages()) || !settlePassages(maze_, settled_, threads_)) {
+  const size_t positions = static_cast<size_t>(maze_.width) * static_cast<size_t>(maze_.height);
+  if (!zones_.reserve(zoneGrid_.passages()) || !settlePassages(maze_, settled_, threads_) ||
+      !summary_.reserve(positions)) {
     return false;
   }
   // The window never needs to be much larger than the zones still to join: a round opens at
@@ -279,6 +298,7 @@ bool Engine::obtain() {
     blockTallies_.resize(capacity_ / BLOCK + 1);
     pendingOffsets_.resize(capacity_ / BLOCK + 1);
     pieces_.resize(static_cast<size_t>(threads_) * PIECES_PER_THREAD);
+    summaryMarked_.resize((summary_.words() + SUMMARY_ITEM - 1) / SUMMARY_ITEM);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -663,6 +683,14 @@ void Engine::commitBlock(Attempt* window, size_t block) {
   blockTallies_[block] = tally;
 }
 
+size_t Engine::summaryItems() const { return refreshSummary_ ? summaryMarked_.size() : 0; }
+
+void Engine::refreshSummary(size_t item) {
+  const size_t first = item * SUMMARY_ITEM;
+  summaryMarked_[item] =
+      summary_.refresh(settled_, first, std::min(summary_.words(), first + SUMMARY_ITEM));
+}
+
 void Engine::planRound(size_t team) {
   size_t pending = 0;
   size_t opened = 0;
@@ -679,6 +707,12 @@ void Engine::planRound(size_t team) {
   // With nothing undecided, every attempt before the front is decided.
   if (pending == 0) settledOpening_ = latestOpening_;
   pendingCount_ = pending;
+  drawSummarised_ = false;
+  if (refreshSummary_) {
+    size_t marked = 0;
+    for (const size_t itemMarked : summaryMarked_) marked += itemMarked;
+    drawSummarised_ = marked * SUMMARY_MARKED_SHARE < summary_.setWords();
+  }
   lines_->add(static_cast<int64_t>(opened));
   zonesLeft_ -= static_cast<int32_t>(opened);
   sweepBands_ = 0;
@@ -724,6 +758,8 @@ void Engine::carryPending(const Attempt* window, Attempt* next, size_t block) co
 }
 
 // Each chunk is drawn while the settled bits of the one before it come in, and tested after.
+// Through the summary, only the attempts it marks are tested.
+template <bool SUMMARISED>
 void Engine::drawPiece(size_t index) {
   DrawPiece& piece = pieces_[index];
   Drawn* const kept = &drawn_[index * pieceRoom_];
@@ -731,24 +767,34 @@ void Engine::drawPiece(size_t index) {
   piece.stoppedShort = false;
   piece.drawnUpTo = piece.end;
   uint32_t state = advanceRandomState(firstState_, piece.begin * valuesPerAttempt_);
+  auto drawAsking = [&](uint64_t most, DrawChunk& chunk) {
+    if constexpr (SUMMARISED) {
+      return draws_.drawAsking(state, most, chunk, settled_, summary_);
+    } else {
+      return draws_.drawAsking(state, most, chunk, settled_);
+    }
+  };
   DrawChunk chunks[2];
   uint64_t time = piece.begin;
-  size_t drawn = draws_.drawAsking(state, piece.end - time, chunks[0], settled_);
+  size_t drawn = drawAsking(piece.end - time, chunks[0]);
   size_t count = 0;
   for (size_t current = 0; drawn != 0; current ^= 1) {
     const DrawChunk& chunk = chunks[current];
     const uint64_t nextTime = time + drawn;
-    const size_t nextDrawn =
-        draws_.drawAsking(state, piece.end - nextTime, chunks[current ^ 1], settled_);
-    if (count + drawn <= pieceRoom_) {
-      // Room for the whole chunk: every attempt is written and only the unsettled ones are
+    const size_t nextDrawn = drawAsking(piece.end - nextTime, chunks[current ^ 1]);
+    const size_t tested = SUMMARISED ? chunk.candidateCount : drawn;
+    auto attempt = [&](size_t k) -> size_t { return SUMMARISED ? chunk.candidates[k] : k; };
+    if (count + tested <= pieceRoom_) {
+      // Room for every attempt tested: each is written and only the unsettled ones are
       // counted, so that the test takes no branch.
-      for (size_t i = 0; i < drawn; ++i) {
+      for (size_t k = 0; k < tested; ++k) {
+        const size_t i = attempt(k);
         kept[count] = {time + i, chunk.xs[i], chunk.ys[i]};
         count += settledShared(chunk.positions[i]) ? 0 : 1;
       }
     } else {
-      for (size_t i = 0; i < drawn; ++i) {
+      for (size_t k = 0; k < tested; ++k) {
+        const size_t i = attempt(k);
         if (settledShared(chunk.positions[i])) continue;
         if (count == pieceRoom_) {
           piece.stoppedShort = true;
@@ -807,6 +853,7 @@ void Engine::placeDraws() {
   }
   front_ = newFront;
   count_ = pendingCount_ + taken;
+  refreshSummary_ = lastKept_ * SUMMARY_KEPT_SHARE < lastDrawn_;
 }
 
 void Engine::admit(Attempt* slots, size_t begin, size_t end) const {
@@ -857,9 +904,14 @@ ParallelOutcome Engine::run() {
         reserveBlock(window + first, count, static_cast<uint32_t>(first));
       }
       meet(Meeting::RESERVED);
+      const auto refreshes = static_cast<int64_t>(summaryItems());
 #pragma omp for schedule(dynamic, 1) nowait
-      for (int64_t block = 0; block < blockCount; ++block) {
-        commitBlock(window, static_cast<size_t>(block));
+      for (int64_t item = 0; item < blockCount + refreshes; ++item) {
+        if (item < blockCount) {
+          commitBlock(window, static_cast<size_t>(item));
+        } else {
+          refreshSummary(static_cast<size_t>(item - blockCount));
+        }
       }
       meet(Meeting::COMMITTED);
       const auto sweeps = static_cast<int64_t>(sweepBands_);
@@ -871,7 +923,8 @@ ParallelOutcome Engine::run() {
         } else if (item < sweeps + blockCount) {
           carryPending(window, next, static_cast<size_t>(item - sweeps));
         } else {
-          drawPiece(static_cast<size_t>(item - sweeps - blockCount));
+          const auto piece = static_cast<size_t>(item - sweeps - blockCount);
+          drawSummarised_ ? drawPiece<true>(piece) : drawPiece<false>(piece);
         }
       }
       meet(Meeting::DRAWN);

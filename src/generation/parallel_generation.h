@@ -28,8 +28,11 @@ class Maze;
 //    The draws do not depend on the maze: each thread draws its own stretch of the sequence by
 //    jumping its copy of the generator ahead, and passes over settled positions, whose
 //    attempts change nothing whenever they come (a view of the settled set that lags only
-//    lets such attempts through). The attempts drawn are copied into the window by the items
-//    of the next round's first phase, each its own slots.
+//    lets such attempts through). Once few draws are kept, the commit phase also refreshes a
+//    summary of the settled set (SetSummary), and once it marks few of the set's words the
+//    draws go through it, reading the set only for the positions it marks. The attempts drawn
+//    are copied into the window by the items of the next round's first phase, each its own
+//    slots.
 //    Each time the zones left fall eightfold, from an eighth of the passages on, the same phase
 //    also sweeps the grid, row by row, settling every wall whose two passages and every pillar
 //    whose four corners are in one zone. They were joined before the time of every undecided
