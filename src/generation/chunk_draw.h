@@ -7,11 +7,12 @@
 #include "generation/lane_draw.h"
 #include "generation/position_set.h"
 #include "generation/set_summary.h"
+#include "maze/maze.h"
 
 namespace laby {
 
-// A chunk of up to N attempts drawn: attempt i at (xs[i], ys[i]), position positions[i]; and
-// when drawn through a summary, the indices of the attempts it may not hold, in order.
+// A chunk of up to N attempts drawn: attempt i at (xs[i], ys[i]), position positions[i]; and,
+// when drawn as candidates, the indices of those whose settled bits are to be tested, in order.
 template <size_t N>
 struct DrawnChunk {
   static_assert(N <= UINT16_MAX + 1);
@@ -73,18 +74,28 @@ class ChunkDraw {
     return drawn;
   }
 
-  // The same, but notes in the chunk's candidates only the attempts `summary` does not show
-  // in `settled`, and asks for their bits alone.
+  // Draws as drawAsking does, but notes in the chunk's candidates the attempts that may be at
+  // unsettled positions and asks for their bits alone. Every attempt is a candidate but those
+  // at passages, which generation settles before its first draw, and, given a summary of
+  // `settled`, those at positions it shows in the set.
   template <size_t N>
-  size_t drawAsking(uint32_t& state, uint64_t most, DrawnChunk<N>& chunk,
-                    const PositionSet& settled, const SetSummary& summary) const {
+  size_t drawCandidates(uint32_t& state, uint64_t most, DrawnChunk<N>& chunk,
+                        const PositionSet& settled, const SetSummary* summary) const {
     const size_t drawn =
         draw(state, static_cast<size_t>(most < N ? most : N), chunk.xs, chunk.ys, chunk.positions);
-    // Noted without a branch, which costs the same however many are marked.
+    // Noted without a branch: whether an attempt is a candidate is as good as random.
     size_t count = 0;
-    for (size_t i = 0; i < drawn; ++i) {
-      chunk.candidates[count] = static_cast<uint16_t>(i);
-      count += summary.mayMiss(static_cast<size_t>(chunk.positions[i])) ? 1 : 0;
+    if (summary == nullptr) {
+      for (size_t i = 0; i < drawn; ++i) {
+        chunk.candidates[count] = static_cast<uint16_t>(i);
+        count += isLatticePassage(chunk.xs[i], chunk.ys[i]) ? 0 : 1;
+      }
+    } else {
+      for (size_t i = 0; i < drawn; ++i) {
+        chunk.candidates[count] = static_cast<uint16_t>(i);
+        const bool marked = summary->mayMiss(static_cast<size_t>(chunk.positions[i]));
+        count += marked && !isLatticePassage(chunk.xs[i], chunk.ys[i]) ? 1 : 0;
+      }
     }
     for (size_t k = 0; k < count; ++k) {
       settled.prefetch(static_cast<size_t>(chunk.positions[chunk.candidates[k]]));

@@ -189,7 +189,6 @@ class Engine {
   void planRound(size_t team);
   void carryPending(const Attempt* window, Attempt* next, size_t block) const;
   using DrawChunk = DrawnChunk<DRAW_CHUNK>;
-  template <bool SUMMARISED>
   void drawPiece(size_t piece);
   size_t summaryItems() const;
   void claim(const Drawn* kept, size_t count) const;
@@ -757,9 +756,8 @@ void Engine::carryPending(const Attempt* window, Attempt* next, size_t block) co
   }
 }
 
-// Each chunk is drawn while the settled bits of the one before it come in, and tested after.
-// Through the summary, only the attempts it marks are tested.
-template <bool SUMMARISED>
+// Each chunk is drawn while the settled bits of the one before it come in, and its candidates
+// tested after; through the summary, only those it marks are candidates.
 void Engine::drawPiece(size_t index) {
   DrawPiece& piece = pieces_[index];
   Drawn* const kept = &drawn_[index * pieceRoom_];
@@ -767,12 +765,9 @@ void Engine::drawPiece(size_t index) {
   piece.stoppedShort = false;
   piece.drawnUpTo = piece.end;
   uint32_t state = advanceRandomState(firstState_, piece.begin * valuesPerAttempt_);
+  const SetSummary* const summary = drawSummarised_ ? &summary_ : nullptr;
   auto drawAsking = [&](uint64_t most, DrawChunk& chunk) {
-    if constexpr (SUMMARISED) {
-      return draws_.drawAsking(state, most, chunk, settled_, summary_);
-    } else {
-      return draws_.drawAsking(state, most, chunk, settled_);
-    }
+    return draws_.drawCandidates(state, most, chunk, settled_, summary);
   };
   DrawChunk chunks[2];
   uint64_t time = piece.begin;
@@ -782,19 +777,18 @@ void Engine::drawPiece(size_t index) {
     const DrawChunk& chunk = chunks[current];
     const uint64_t nextTime = time + drawn;
     const size_t nextDrawn = drawAsking(piece.end - nextTime, chunks[current ^ 1]);
-    const size_t tested = SUMMARISED ? chunk.candidateCount : drawn;
-    auto attempt = [&](size_t k) -> size_t { return SUMMARISED ? chunk.candidates[k] : k; };
+    const size_t tested = chunk.candidateCount;
     if (count + tested <= pieceRoom_) {
       // Room for every attempt tested: each is written and only the unsettled ones are
       // counted, so that the test takes no branch.
       for (size_t k = 0; k < tested; ++k) {
-        const size_t i = attempt(k);
+        const size_t i = chunk.candidates[k];
         kept[count] = {time + i, chunk.xs[i], chunk.ys[i]};
         count += settledShared(chunk.positions[i]) ? 0 : 1;
       }
     } else {
       for (size_t k = 0; k < tested; ++k) {
-        const size_t i = attempt(k);
+        const size_t i = chunk.candidates[k];
         if (settledShared(chunk.positions[i])) continue;
         if (count == pieceRoom_) {
           piece.stoppedShort = true;
@@ -923,8 +917,7 @@ ParallelOutcome Engine::run() {
         } else if (item < sweeps + blockCount) {
           carryPending(window, next, static_cast<size_t>(item - sweeps));
         } else {
-          const auto piece = static_cast<size_t>(item - sweeps - blockCount);
-          drawSummarised_ ? drawPiece<true>(piece) : drawPiece<false>(piece);
+          drawPiece(static_cast<size_t>(item - sweeps - blockCount));
         }
       }
       meet(Meeting::DRAWN);

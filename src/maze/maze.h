@@ -26,6 +26,9 @@ class Generation;
 // fails: a size without usable storage (a negative product, more than MAX_POSITIONS
 // positions, storage refused) leaves cells null, and the operations report it. The run checks
 // the size before it makes its Maze, so that a size generation refuses obtains nothing.
+// Whether (x, y) is a passage of the initial lattice: odd x and odd y.
+constexpr bool isLatticePassage(int32_t x, int32_t y) { return (x & y & 1) != 0; }
+
 class Maze {
  public:
   Maze(int32_t width, int32_t height);
