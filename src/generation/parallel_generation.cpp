@@ -164,8 +164,9 @@ class Engine {
   static constexpr size_t SWEEP_BANDS_PER_THREAD = 4;
   // Once fewer than one draw in SUMMARY_KEPT_SHARE is kept, each commit phase also refreshes
   // the settled set's summary, SUMMARY_ITEM words of it an item (128 KiB of the set); the draws
-  // go through it once fewer than one word of the set in SUMMARY_MARKED_SHARE is marked, below
-  // which testing the mark costs less than it saves.
+  // go through it once it marks fewer than one word of the set in SUMMARY_MARKED_SHARE. With
+  // nearly half of them marked, as before the last sweeps, testing the marks cost more than
+  // they saved.
   static constexpr uint64_t SUMMARY_KEPT_SHARE = 8;
   static constexpr size_t SUMMARY_ITEM = 256;
   static constexpr size_t SUMMARY_MARKED_SHARE = 4;
