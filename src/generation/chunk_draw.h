@@ -11,14 +11,19 @@
 
 namespace laby {
 
-// A chunk of up to N attempts drawn: attempt i at (xs[i], ys[i]), position positions[i]; and,
-// when drawn as candidates, the indices of those whose settled bits are to be tested, in order.
+// A chunk of up to N attempts drawn: attempt i at (xs[i], ys[i]), position positions[i].
 template <size_t N>
 struct DrawnChunk {
-  static_assert(N <= UINT16_MAX + 1);
   int32_t xs[N];
   int32_t ys[N];
   int32_t positions[N];
+};
+
+// A chunk drawn as candidates (ChunkDraw::drawCandidates): also the indices of the attempts
+// whose settled bits are to be tested, in order.
+template <size_t N>
+struct CandidateChunk : DrawnChunk<N> {
+  static_assert(N <= UINT16_MAX + 1);
   uint16_t candidates[N];
   size_t candidateCount;
 };
@@ -79,7 +84,7 @@ class ChunkDraw {
   // at passages, which generation settles before its first draw, and, given a summary of
   // `settled`, those at positions it shows in the set.
   template <size_t N>
-  size_t drawCandidates(uint32_t& state, uint64_t most, DrawnChunk<N>& chunk,
+  size_t drawCandidates(uint32_t& state, uint64_t most, CandidateChunk<N>& chunk,
                         const PositionSet& settled, const SetSummary* summary) const {
     const size_t drawn =
         draw(state, static_cast<size_t>(most < N ? most : N), chunk.xs, chunk.ys, chunk.positions);

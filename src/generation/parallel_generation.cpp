@@ -189,7 +189,7 @@ class Engine {
   void open(const Attempt& a);
   void planRound(size_t team);
   void carryPending(const Attempt* window, Attempt* next, size_t block) const;
-  using DrawChunk = DrawnChunk<DRAW_CHUNK>;
+  using DrawChunk = CandidateChunk<DRAW_CHUNK>;
   void drawPiece(size_t piece);
   size_t summaryItems() const;
   void claim(const Drawn* kept, size_t count) const;
