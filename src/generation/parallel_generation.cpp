@@ -178,6 +178,7 @@ class Engine {
   void sweep(size_t band);
   size_t sweepColumns() const { return static_cast<size_t>(maze_.width / 2); }
   void commitBlock(Attempt* window, size_t block);
+  size_t summaryItems() const;
   void refreshSummary(size_t item);
   // The steps of a round at which the team meets; two of them have one thread plan the next
   // phase before the others go on.
@@ -191,7 +192,6 @@ class Engine {
   void carryPending(const Attempt* window, Attempt* next, size_t block) const;
   using DrawChunk = CandidateChunk<DRAW_CHUNK>;
   void drawPiece(size_t piece);
-  size_t summaryItems() const;
   void claim(const Drawn* kept, size_t count) const;
   void placeDraws();
   void admit(Attempt* slots, size_t begin, size_t end) const;

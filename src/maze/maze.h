@@ -16,6 +16,9 @@ namespace laby {
 class Console;
 class Generation;
 
+// Whether (x, y) is a passage of the initial lattice: odd x and odd y.
+constexpr bool isLatticePassage(int32_t x, int32_t y) { return (x & y & 1) != 0; }
+
 // The grid every part of the program works on: width × height positions, one cell code
 // per position, stored row-major. Position (x, y), x counting columns from the left and y
 // rows from the top, is cells[y * width + x]; that number is also the position's index.
@@ -26,9 +29,6 @@ class Generation;
 // fails: a size without usable storage (a negative product, more than MAX_POSITIONS
 // positions, storage refused) leaves cells null, and the operations report it. The run checks
 // the size before it makes its Maze, so that a size generation refuses obtains nothing.
-// Whether (x, y) is a passage of the initial lattice: odd x and odd y.
-constexpr bool isLatticePassage(int32_t x, int32_t y) { return (x & y & 1) != 0; }
-
 class Maze {
  public:
   Maze(int32_t width, int32_t height);
