@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "generation/coordinate_draw.h"
 #include "generation/generation.h"
 #include "maze/maze.h"
 #include "platform/console.h"
@@ -43,6 +45,29 @@ inline std::unique_ptr<Maze> generatedMaze(int32_t width, int32_t height, uint32
   auto maze = std::make_unique<Maze>(width, height);
   maze->generate(output.console());
   return maze;
+}
+
+// The generator's values one attempt takes: one per coordinate, two for a wide interior.
+inline int64_t valuesPerAttempt(int32_t width, int32_t height) {
+  return (width - 2 > SINGLE_DRAW_SPAN ? 2 : 1) + (height - 2 > SINGLE_DRAW_SPAN ? 2 : 1);
+}
+
+// The number of attempts generation makes for a size from RUN_SEED: the generator's values it
+// used, counted by stepping a copy of the generator until it reaches the state generation left.
+// Every path leaves the same state, so this is the count of any run of that size from the seed.
+inline int64_t attemptsFor(int32_t width, int32_t height) {
+  static std::map<std::pair<int32_t, int32_t>, int64_t> known;
+  const auto key = std::pair{width, height};
+  if (const auto found = known.find(key); found != known.end()) return found->second;
+  generatedMaze(width, height, RUN_SEED);
+  const uint32_t target = random_state::state;
+  uint32_t state = RUN_SEED;
+  int64_t values = 0;
+  while (state != target) {
+    state = nextRandomState(state);
+    ++values;
+  }
+  return known[key] = values / valuesPerAttempt(width, height);
 }
 
 // A fresh directory under the system's temporary one, named after `tool`, removed with

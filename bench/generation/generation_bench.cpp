@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -23,28 +22,6 @@
 
 namespace laby::bench {
 namespace {
-
-// The generator's values one attempt takes: one per coordinate, two for a wide interior.
-int64_t valuesPerAttempt(int32_t width, int32_t height) {
-  return (width - 2 > SINGLE_DRAW_SPAN ? 2 : 1) + (height - 2 > SINGLE_DRAW_SPAN ? 2 : 1);
-}
-
-// The number of attempts generation makes for a size: the generator's values it used,
-// counted by stepping a copy of the generator until it reaches the state generation left.
-int64_t attemptsFor(int32_t width, int32_t height) {
-  static std::map<std::pair<int32_t, int32_t>, int64_t> known;
-  const auto key = std::pair{width, height};
-  if (const auto found = known.find(key); found != known.end()) return found->second;
-  generatedMaze(width, height, RUN_SEED);
-  const uint32_t target = random_state::state;
-  uint32_t state = RUN_SEED;
-  int64_t values = 0;
-  while (state != target) {
-    state = nextRandomState(state);
-    ++values;
-  }
-  return known[key] = values / valuesPerAttempt(width, height);
-}
 
 void reportAttempts(benchmark::State& state, int64_t attempts) {
   state.counters["attempts"] = static_cast<double>(attempts);
