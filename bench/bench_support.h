@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "generation/coordinate_draw.h"
+#include "generation/chunk_draw.h"
 #include "generation/generation.h"
 #include "maze/maze.h"
 #include "platform/console.h"
@@ -47,9 +47,9 @@ inline std::unique_ptr<Maze> generatedMaze(int32_t width, int32_t height, uint32
   return maze;
 }
 
-// The generator's values one attempt takes: one per coordinate, two for a wide interior.
+// The generator's values one attempt takes, as generation draws them.
 inline int64_t valuesPerAttempt(int32_t width, int32_t height) {
-  return (width - 2 > SINGLE_DRAW_SPAN ? 2 : 1) + (height - 2 > SINGLE_DRAW_SPAN ? 2 : 1);
+  return static_cast<int64_t>(ChunkDraw(width, height).valuesPerAttempt());
 }
 
 // The number of attempts generation makes for a size from RUN_SEED: the generator's values it
