@@ -124,7 +124,8 @@ printf '%s\n' "${runs[@]}" | python3 -c '
 import glob, re, subprocess, sys
 
 # What a thread other than the first does outside generation: parallel steps of the solver
-# and the pictures, which are never nested in one another.
+# and the pictures, which are never nested in one another. A step renamed in the program must
+# be renamed here too, or its counts go to generation.
 NOT_GENERATION = re.compile(r"pruneDeadEnds|encodeOnThreads|Maze::solve|Maze::save")
 GENERATE = re.compile(r"laby::Maze::generate\(laby::Console&\)")
 
