@@ -26,6 +26,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=bench/script_support.sh
+source bench/script_support.sh
 
 usage() {
   sed -n '/^#   bash bench/,/^#   --ll/p' "$0" | sed 's/^# \{0,1\}//' >&2
@@ -45,14 +47,9 @@ while (($# > 0)); do
     *) usage ;;
   esac
 done
-read -r -a size_list <<<"${sizes//,/ }"
-read -r -a thread_list <<<"${threads//,/ }"
-((${#size_list[@]} > 0 && ${#thread_list[@]} > 0)) || usage
-for size in "${size_list[@]}"; do [[ $size =~ ^[0-9]+(x[0-9]+)?$ ]] || usage; done
-for count in "${thread_list[@]}"; do [[ $count =~ ^([1-9][0-9]*|all)$ ]] || usage; done
+read_lists "$sizes" "$threads" || usage
 [[ -z $baseline || -x $baseline ]] || { echo "bench/misses.sh: $baseline is not an executable" >&2; exit 2; }
 
-faketime_library=$(compgen -G '/usr/lib/*/faketime/libfaketime.so.1' | head -n 1 || true)
 if ! command -v valgrind >/dev/null || ! command -v callgrind_annotate >/dev/null ||
   [[ -z $faketime_library ]] || ! command -v python3 >/dev/null; then
   echo "bench/misses.sh needs valgrind, libfaketime and python3: apt-get install valgrind faketime python3" >&2
@@ -93,7 +90,7 @@ count_run() {
     [[ $count != all ]] && export OMP_NUM_THREADS=$count
     printf '%s\n%s\n' "$width" "$height" |
       OMP_WAIT_POLICY=PASSIVE TZ=UTC LD_PRELOAD="$faketime_library" \
-        FAKETIME='2026-01-01 00:00:00' DONT_FAKE_MONOTONIC=1 \
+        FAKETIME="$CLOCK" DONT_FAKE_MONOTONIC=1 \
         valgrind --tool=callgrind --cache-sim=yes --separate-threads=yes \
         --D1="$l1_bytes,$l1_ways,64" --LL="$ll,16,64" --callgrind-out-file=counts \
         "$exe" >stdout.txt 2>valgrind.txt

@@ -42,6 +42,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=bench/script_support.sh
+source bench/script_support.sh
 
 usage() {
   sed -n '/^#   bash bench/,/^#   program/p' "$0" | sed 's/^# \{0,1\}//' >&2
@@ -73,16 +75,7 @@ while (($# > 0)); do
 done
 [[ $runs =~ ^[1-9][0-9]*$ ]] || usage
 [[ $rest =~ ^[0-9]+$ ]] || usage
-read -r -a size_list <<<"${sizes//,/ }"
-read -r -a thread_list <<<"${threads//,/ }"
-((${#size_list[@]} > 0 && ${#thread_list[@]} > 0)) || usage
-for size in "${size_list[@]}"; do [[ $size =~ ^[0-9]+(x[0-9]+)?$ ]] || usage; done
-for count in "${thread_list[@]}"; do [[ $count =~ ^([1-9][0-9]*|all)$ ]] || usage; done
-
-# The library itself, not the faketime command: that command shares a semaphore named for its
-# process with the program, which a run ended by a signal leaves behind, and a later faketime
-# given the same process number then fails on it.
-faketime_library=$(compgen -G '/usr/lib/*/faketime/libfaketime.so.1' | head -n 1 || true)
+read_lists "$sizes" "$threads" || usage
 if [[ ! -x /usr/bin/time || -z $faketime_library ]] || ! command -v python3 >/dev/null; then
   echo "bench/run.sh needs GNU time, libfaketime and python3: apt-get install time faketime python3" >&2
   exit 1
@@ -182,9 +175,6 @@ if [[ -n $baseline ]]; then
 fi
 
 cd "$work"
-# A date without "@" stands still in faketime; read in UTC, it is the second the benchmarks and
-# laby_phases seed with (1767225600), whatever the machine's time zone.
-CLOCK="2026-01-01 00:00:00"
 results=$work/results
 : >"$results"
 
