@@ -12,6 +12,7 @@
 #include "bitmap/pixel_rows.h"
 #include "bitmap/write_byte.h"
 #include "maze/maze.h"
+#include "platform/team_threads.h"
 #include "platform/thread_supply.h"
 
 namespace laby {
@@ -115,7 +116,7 @@ int32_t writeBitmap(const char* name, const Maze& maze, const uint8_t* palette) 
   // into the file's block, as much as its room takes at a time, the row's last, partial byte
   // and its padding through writeByte. Large ones are encoded on a few threads (at most as many
   // as OpenMP gives and the system lets start), into the block.
-  const int threads = std::min(omp_get_max_threads(), PICTURE_THREADS);
+  const int threads = std::min(teamThreads(), PICTURE_THREADS);
   if (threads > 1 && rows.imageBytes() >= PARALLEL_PIXEL_BYTES) {
     encodeOnThreads(file, rows, startableThreads(threads));
   } else {

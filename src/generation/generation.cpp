@@ -1,7 +1,5 @@
 #include "generation/generation.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -21,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/fresh_pages.h"
 #include "platform/random.h"
+#include "platform/team_threads.h"
 
 namespace laby {
 
@@ -54,7 +53,7 @@ int32_t refuseSize(int32_t width, int32_t height) {
   return RESULT_OK;
 }
 
-int generationThreads() { return std::max(1, omp_get_max_threads()); }
+int generationThreads() { return teamThreads(); }
 
 PathChoice evaluationFor(int32_t width, int32_t height, int threads) {
   const int64_t zones = int64_t{(width - 1) / 2} * ((height - 1) / 2);

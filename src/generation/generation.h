@@ -47,8 +47,9 @@ int32_t refuseSize(int32_t width, int32_t height);
 // up to `threads` threads. False when the storage cannot be had.
 bool settlePassages(const Maze& maze, PositionSet& settled, int threads = 1);
 
-// The number of threads generation uses unless told otherwise: every core the system gives
-// the process, or what OMP_NUM_THREADS says.
+// The number of threads generation uses unless told otherwise: what OMP_NUM_THREADS says, or
+// every core the system gives the process, and never more threads than those cores
+// (teamThreads).
 int generationThreads();
 
 // How a generation evaluates its attempts. The maze is the same whichever it is.

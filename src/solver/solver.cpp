@@ -12,6 +12,7 @@
 #include "maze/result.h"
 #include "maze/size_rule.h"
 #include "platform/large_block.h"
+#include "platform/team_threads.h"
 #include "platform/thread_supply.h"
 
 namespace laby {
@@ -244,8 +245,8 @@ int32_t Maze::solve() {
     if (!visited) return RESULT_NO_MEMORY;
     bool found = false;
     try {
-      if (positions >= PARALLEL_SOLVE_POSITIONS && omp_get_max_threads() > 1) {
-        pruneDeadEnds(*this, visited.get(), start, goal, startableThreads(omp_get_max_threads()));
+      if (const int threads = teamThreads(); positions >= PARALLEL_SOLVE_POSITIONS && threads > 1) {
+        pruneDeadEnds(*this, visited.get(), start, goal, startableThreads(threads));
         // The goal keeps whatever count pruning left it; the search must still be able to
         // enter it. The start is never entered: it is where the search stands first.
         visited[static_cast<size_t>(goal)] = 2;

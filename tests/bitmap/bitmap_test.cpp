@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +15,7 @@
 #include "support/maze_text.h"
 #include "support/size_limit.h"
 #include "support/temp_dir.h"
+#include "support/thread_count.h"
 
 namespace laby {
 namespace {
@@ -24,6 +24,7 @@ using testing::mazeFromText;
 using testing::readFile;
 using testing::SizeLimit;
 using testing::TempDir;
+using testing::ThreadCount;
 using Bytes = std::vector<uint8_t>;
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -240,20 +241,6 @@ TEST(BitmapWriterTest, LargePicturesMatchTheFormatPositionByPosition) {
 // Widths that leave every count of positions in a row's last byte, and every count of padding
 // bytes, at either depth.
 constexpr int32_t ODD_WIDTHS[] = {3, 5, 7, 9, 15, 17, 31, 33, 63, 65};
-
-// Sets the threads OpenMP gives for as long as it lives, then puts the earlier count back.
-class ThreadCount {
- public:
-  explicit ThreadCount(int threads) : earlier_(omp_get_max_threads()) {
-    omp_set_num_threads(threads);
-  }
-  ThreadCount(const ThreadCount&) = delete;
-  ThreadCount& operator=(const ThreadCount&) = delete;
-  ~ThreadCount() { omp_set_num_threads(earlier_); }
-
- private:
-  const int earlier_;
-};
 
 TEST(BitmapWriterTest, OddWidthsMatchTheFormatOnAnyThreadCount) {
   // Three rows, written row by row; and just enough rows for pixel data past the size encoded
