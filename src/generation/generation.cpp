@@ -23,22 +23,38 @@
 
 namespace laby {
 
-bool settlePassages(const Maze& maze, PositionSet& settled, int threads) {
-  const size_t positions = static_cast<size_t>(maze.width) * static_cast<size_t>(maze.height);
-  if (!settled.reserve(positions)) return false;
-  // Eight positions per byte, and a page holds whole words, so no two pages share a word.
-  constexpr size_t POSITIONS_PER_BYTE = 8;
+namespace {
+
+// Eight positions per byte.
+constexpr size_t POSITIONS_PER_BYTE = 8;
+
+size_t positionsOf(const Maze& maze) {
+  return static_cast<size_t>(maze.width) * static_cast<size_t>(maze.height);
+}
+
+}  // namespace
+
+size_t settledBytes(const Maze& maze) {
+  return (positionsOf(maze) + POSITIONS_PER_BYTE - 1) / POSITIONS_PER_BYTE;
+}
+
+void settlePassagesIn(const Maze& maze, PositionSet& settled, size_t beginByte, size_t endByte) {
+  const size_t positions = positionsOf(maze);
   const auto width = static_cast<size_t>(maze.width);
-  const size_t bytes = (positions + POSITIONS_PER_BYTE - 1) / POSITIONS_PER_BYTE;
-  layByPages(bytes, threads, [&](size_t beginByte, size_t endByte) {
-    const size_t begin = beginByte * POSITIONS_PER_BYTE;
-    const size_t end = std::min(positions, endByte * POSITIONS_PER_BYTE);
-    // The rows of passages that meet the page. Their passages are their even positions (odd y
-    // times the odd width, plus an odd x), and a page begins at an even position.
-    for (size_t y = (begin / width) | 1; y * width < end; y += 2) {
-      const size_t row = y * width;
-      settled.insertEveryOther(std::max(row + 1, begin), std::min(row + width, end));
-    }
+  const size_t begin = beginByte * POSITIONS_PER_BYTE;
+  const size_t end = std::min(positions, endByte * POSITIONS_PER_BYTE);
+  // The rows of passages that meet the bytes. Their passages are their even positions (odd y
+  // times the odd width, plus an odd x), and the bytes begin at an even position.
+  for (size_t y = (begin / width) | 1; y * width < end; y += 2) {
+    const size_t row = y * width;
+    settled.insertEveryOther(std::max(row + 1, begin), std::min(row + width, end));
+  }
+}
+
+bool settlePassages(const Maze& maze, PositionSet& settled, int threads) {
+  if (!settled.reserve(positionsOf(maze))) return false;
+  layByPages(settledBytes(maze), threads, [&](size_t beginByte, size_t endByte) {
+    settlePassagesIn(maze, settled, beginByte, endByte);
   });
   return true;
 }
@@ -97,26 +113,30 @@ int32_t Generation::run(Console& console, int threads) {
 }
 
 int32_t Generation::run(Console& console, int threads, Evaluation evaluation) {
-  // Refused before anything is laid or obtained; prepareLattice tells the rest apart.
+  // Refused before anything is laid or obtained; checkLattice tells the rest apart.
   const int32_t refused = refuseSize(maze_.width, maze_.height);
   if (refused == RESULT_TOO_LARGE) return refused;
   // A size whose draws may leave positions out is scanned first: one that can never complete
   // is refused at once instead of after a whole cycle of attempts. The scan reads no cell, so
   // it comes before the lattice is laid, and a refused grid's storage is never touched; a grid
-  // whose storage could not be had is still told by prepareLattice.
+  // whose storage could not be had is still told by checkLattice.
   if (maze_.cells && reachCheckRuns(maze_.width, maze_.height)) {
     const Reach reach = checkReach(maze_.width, maze_.height, random_state::state, cycle_, threads);
     if (reach == Reach::NEVER) return RESULT_TOO_LARGE;
     if (reach == Reach::NO_MEMORY) return RESULT_NO_MEMORY;
   }
   const int team = latticeThreads({evaluation, threads});
-  const int32_t lattice = maze_.prepareLattice(team);
-  if (lattice != RESULT_OK) return lattice;
-  // A single zone needs no attempt, and leaves the generator as it is.
+  const int32_t checked = maze_.checkLattice();
+  if (checked != RESULT_OK) return checked;
   zoneCount_ = ZoneGrid(maze_).passages();
+  // The engine lays the lattice itself, on its team, beside the first touch of its own blocks
+  // (generateInParallel).
+  const bool engine = team > 1 && zoneCount_ > 1;
+  if (!engine) maze_.prepareLattice(team);
+  // A single zone needs no attempt, and leaves the generator as it is.
   if (zoneCount_ == 1) return RESULT_OK;
   const uint32_t firstState = random_state::state;
-  const int32_t result = team > 1 ? runParallel(console, team) : runOneByOne(console);
+  const int32_t result = engine ? runParallel(console, team) : runOneByOne(console);
   // Storage refused before the first draw leaves the generator as it was.
   if (result != RESULT_NO_MEMORY) leaveGenerator(firstState);
   return result;

@@ -47,6 +47,13 @@ int32_t refuseSize(int32_t width, int32_t height);
 // up to `threads` threads. False when the storage cannot be had.
 bool settlePassages(const Maze& maze, PositionSet& settled, int threads = 1);
 
+// How settlePassages lays the set, for a team that lays it a page at a time beside other work:
+// the bytes of a set of the maze's positions, and the passages put into `settled`, obtained
+// for them and empty there, among the positions of bytes [beginByte, endByte). A page holds
+// whole words of the set, so no two pages share one.
+size_t settledBytes(const Maze& maze);
+void settlePassagesIn(const Maze& maze, PositionSet& settled, size_t beginByte, size_t endByte);
+
 // The number of threads generation uses unless told otherwise: what OMP_NUM_THREADS says, or
 // every core the system gives the process, and never more threads than those cores
 // (teamThreads).

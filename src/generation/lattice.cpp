@@ -9,12 +9,8 @@
 
 namespace laby {
 
-namespace {
-
-// Lays positions [begin, end) of the lattice: rows of walls, and rows of passages at odd x
-// between walls. Only a position's own coordinates decide its code, so the lattice is the same
-// whatever ranges it is laid in.
-void layPositions(const Maze& maze, size_t begin, size_t end) {
+// Rows of walls, and rows of passages at odd x between walls.
+void Maze::layLattice(size_t begin, size_t end) {
   // A row of passages, from any even column, is this pattern over and over.
   constexpr size_t PATTERN_BYTES = 4096;
   static constexpr std::array<uint8_t, PATTERN_BYTES + 1> PATTERN = [] {
@@ -22,34 +18,40 @@ void layPositions(const Maze& maze, size_t begin, size_t end) {
     for (size_t x = 0; x < pattern.size(); ++x) pattern[x] = x % 2 == 1 ? CELL_OPEN : CELL_WALL;
     return pattern;
   }();
-  const auto width = static_cast<size_t>(maze.width);
-  uint8_t* const cells = maze.cells.get();
+  const auto rowBytes = static_cast<size_t>(width);
+  uint8_t* const codes = cells.get();
   while (begin < end) {
-    const size_t x = begin % width;
-    const size_t rowEnd = std::min(end, begin + (width - x));
-    if (begin / width % 2 == 0) {
-      std::memset(cells + begin, CELL_WALL, rowEnd - begin);
+    const size_t x = begin % rowBytes;
+    const size_t rowEnd = std::min(end, begin + (rowBytes - x));
+    if (begin / rowBytes % 2 == 0) {
+      std::memset(codes + begin, CELL_WALL, rowEnd - begin);
       begin = rowEnd;
       continue;
     }
     for (size_t column = x; begin < rowEnd;) {
       const size_t bytes = std::min(rowEnd - begin, PATTERN_BYTES);
-      std::memcpy(cells + begin, PATTERN.data() + column % 2, bytes);
+      std::memcpy(codes + begin, PATTERN.data() + column % 2, bytes);
       begin += bytes;
       column += bytes;
     }
   }
 }
 
-}  // namespace
+int32_t Maze::checkLattice() const {
+  if (!isValidSize(width, height)) return RESULT_BAD_SIZE;
+  if (!cells) {
+    return static_cast<int64_t>(width) * height > MAX_POSITIONS ? RESULT_TOO_LARGE
+                                                                : RESULT_NO_MEMORY;
+  }
+  return RESULT_OK;
+}
 
 int32_t Maze::prepareLattice(int threads) {
-  if (!isValidSize(width, height)) return RESULT_BAD_SIZE;
-  const int64_t positions = static_cast<int64_t>(width) * height;
-  if (!cells) return positions > MAX_POSITIONS ? RESULT_TOO_LARGE : RESULT_NO_MEMORY;
+  const int32_t checked = checkLattice();
+  if (checked != RESULT_OK) return checked;
   // One byte per position: a page of the cells is a page of positions.
-  layByPages(static_cast<size_t>(positions), threads,
-             [&](size_t begin, size_t end) { layPositions(*this, begin, end); });
+  layByPages(static_cast<size_t>(width) * static_cast<size_t>(height), threads,
+             [&](size_t begin, size_t end) { layLattice(begin, end); });
   return RESULT_OK;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "generation/chunk_draw.h"
@@ -172,7 +173,7 @@ class Engine {
   static constexpr size_t SUMMARY_MARKED_SHARE = 4;
 
   bool obtain();
-  void touchFreshBlocks() const;
+  void touchFreshBlocks();
   void reserveBlock(Attempt* slots, size_t count, uint32_t first);
   void reserve(Attempt& a, uint32_t slot, int32_t& knownRoot);
   void sweep(size_t band);
@@ -281,7 +282,7 @@ class Engine {
 
 bool Engine::obtain() {
   const size_t positions = static_cast<size_t>(maze_.width) * static_cast<size_t>(maze_.height);
-  if (!zones_.reserve(zoneGrid_.passages()) || !settlePassages(maze_, settled_, threads_) ||
+  if (!zones_.reserve(zoneGrid_.passages()) || !settled_.reserve(positions) ||
       !summary_.reserve(positions)) {
     return false;
   }
@@ -316,13 +317,34 @@ bool Engine::obtain() {
 
 // The rounds would first touch these blocks at random, on every thread at once and many
 // threads on one large page; the team backs them before the first round instead, each stretch
-// on one thread.
-void Engine::touchFreshBlocks() const {
-  size_t stretches = 0;
+// on one thread, together with the pages of the lattice and of the settled passages, which it
+// lays.
+void Engine::touchFreshBlocks() {
+  const size_t cellBytes = static_cast<size_t>(maze_.width) * static_cast<size_t>(maze_.height);
+  const size_t setBytes = settledBytes(maze_);
+  const size_t latticePages = touchStretches({nullptr, cellBytes});
+  const size_t settledPages = touchStretches({nullptr, setBytes});
+  size_t stretches = latticePages + settledPages;
   for (const BlockBytes& block : freshBlocks_) stretches += touchStretches(block);
 #pragma omp for schedule(dynamic, 1)
   for (int64_t item = 0; item < static_cast<int64_t>(stretches); ++item) {
     auto stretch = static_cast<size_t>(item);
+    const auto page = [&stretch](size_t bytes) {
+      const size_t begin = stretch * TOUCH_STRETCH_BYTES;
+      return std::pair{begin, std::min(bytes, begin + TOUCH_STRETCH_BYTES)};
+    };
+    if (stretch < latticePages) {
+      const auto [begin, end] = page(cellBytes);
+      maze_.layLattice(begin, end);
+      continue;
+    }
+    stretch -= latticePages;
+    if (stretch < settledPages) {
+      const auto [begin, end] = page(setBytes);
+      settlePassagesIn(maze_, settled_, begin, end);
+      continue;
+    }
+    stretch -= settledPages;
     for (const BlockBytes& block : freshBlocks_) {
       if (stretch < touchStretches(block)) {
         touchStretch(block, stretch);

@@ -68,11 +68,14 @@ struct ParallelOutcome {
   uint64_t lastOpening;
 };
 
-// Generates `maze`, whose lattice is laid with more than one passage, on `threads` threads (at
-// least 2), with the draws coming round after `cycle` attempts, writing the progress lines to
-// `console`. The result is RESULT_OK, RESULT_NO_MEMORY when the working storage cannot be had,
-// or RESULT_TOO_LARGE when the draws came round without a wall opened; zoneCount and stalled as
-// Generation tells them.
+// Generates `maze`, whose size checkLattice accepted with more than one passage, on `threads`
+// threads (at least 2), with the draws coming round after `cycle` attempts, writing the
+// progress lines to `console`. The team lays the lattice first, a page per thread at a time
+// among the pages of the engine's own fresh blocks: laid alone beforehand, the few pages of a
+// small grid's cells would each keep one thread waiting for the system to back them while the
+// others had nothing to do. The result is RESULT_OK, RESULT_NO_MEMORY when the working storage
+// cannot be had, or RESULT_TOO_LARGE when the draws came round without a wall opened; zoneCount and
+// stalled as Generation tells them.
 ParallelOutcome generateInParallel(Maze& maze, uint64_t cycle, int threads, Console& console);
 
 }  // namespace laby

@@ -42,6 +42,14 @@ class Maze {
   // to `threads` threads, the cells come out the same.
   int32_t prepareLattice(int threads = 1);
 
+  // What prepareLattice answers, without laying anything.
+  int32_t checkLattice() const;
+
+  // Lays the lattice's positions [begin, end) of a grid checkLattice accepted. Only a
+  // position's own coordinates decide its code, so the lattice is the same whatever ranges it
+  // is laid in, and by whichever threads.
+  void layLattice(size_t begin, size_t end);
+
   // Lays the lattice and opens randomly drawn walls between different zones until all
   // passages form one zone, writing a progress line to the console for each wall opened, on
   // every thread generation is given (the maze is the same on any number). RESULT_OK, or the
