@@ -28,11 +28,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 # shellcheck source=bench/script_support.sh
 source bench/script_support.sh
-
-usage() {
-  sed -n '/^#   bash bench/,/^#   --ll/p' "$0" | sed 's/^# \{0,1\}//' >&2
-  exit 2
-}
+usage_last=--ll
 
 baseline=""
 sizes="1001,2001"

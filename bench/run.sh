@@ -44,11 +44,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 # shellcheck source=bench/script_support.sh
 source bench/script_support.sh
-
-usage() {
-  sed -n '/^#   bash bench/,/^#   program/p' "$0" | sed 's/^# \{0,1\}//' >&2
-  exit 2
-}
+usage_last=program
 
 baseline=""
 runs=3

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,8 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "support/child_exit.h"
 
 namespace laby {
 namespace {
@@ -65,19 +65,14 @@ TEST(ThreadSupplyTest, GivesOneFewerThanTheSystemLetStart) {
   // to give its threads, and a little more: the system lets two threads start, so three run
   // at once, and the answer leaves one out.
   constexpr size_t STACK = size_t{16} << 20;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = testing::exitStatusInChild([] {
     setenv("OMP_STACKSIZE", "16M", 1);
     const size_t used = addressSpace();
     const rlimit limit{used + STACK * 5 / 2, used + STACK * 5 / 2};
-    if (used == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(100);
-    _exit(startableThreads(8));
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+    if (used == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return 100;
+    return startableThreads(8);
+  });
+  EXPECT_EQ(status, 2);
 }
 
 }  // namespace
