@@ -9,7 +9,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "generation/chunk_draw.h"
@@ -329,18 +328,14 @@ void Engine::touchFreshBlocks() {
 #pragma omp for schedule(dynamic, 1)
   for (int64_t item = 0; item < static_cast<int64_t>(stretches); ++item) {
     auto stretch = static_cast<size_t>(item);
-    const auto page = [&stretch](size_t bytes) {
-      const size_t begin = stretch * TOUCH_STRETCH_BYTES;
-      return std::pair{begin, std::min(bytes, begin + TOUCH_STRETCH_BYTES)};
-    };
     if (stretch < latticePages) {
-      const auto [begin, end] = page(cellBytes);
+      const auto [begin, end] = stretchBytes(cellBytes, stretch);
       maze_.layLattice(begin, end);
       continue;
     }
     stretch -= latticePages;
     if (stretch < settledPages) {
-      const auto [begin, end] = page(setBytes);
+      const auto [begin, end] = stretchBytes(setBytes, stretch);
       settlePassagesIn(maze_, settled_, begin, end);
       continue;
     }

@@ -30,8 +30,8 @@ void layByPages(size_t bytes, int threads, const Lay& lay) {
           : 1;
 #pragma omp parallel for num_threads(team) schedule(dynamic, 1) if (team > 1)
   for (int64_t page = 0; page < static_cast<int64_t>(pages); ++page) {
-    const size_t begin = static_cast<size_t>(page) * TOUCH_STRETCH_BYTES;
-    lay(begin, std::min(bytes, begin + TOUCH_STRETCH_BYTES));
+    const auto [begin, end] = stretchBytes(bytes, static_cast<size_t>(page));
+    lay(begin, end);
   }
 }
 

@@ -1,6 +1,5 @@
 #include "platform/large_block.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -16,8 +15,7 @@ void touchStretch(BlockBytes storage, size_t stretch) {
   // The smallest page any of the systems has; a store through a volatile pointer is made
   // even though it writes what the byte already holds.
   constexpr size_t SMALL_PAGE = 4096;
-  const size_t begin = stretch * TOUCH_STRETCH_BYTES;
-  const size_t end = std::min(storage.bytes, begin + TOUCH_STRETCH_BYTES);
+  const auto [begin, end] = stretchBytes(storage.bytes, stretch);
   volatile unsigned char* const bytes = static_cast<unsigned char*>(storage.block);
   for (size_t offset = begin; offset < end; offset += SMALL_PAGE) bytes[offset] = 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 
@@ -41,6 +42,16 @@ constexpr size_t TOUCH_STRETCH_BYTES = size_t{2} << 20;
 
 constexpr size_t touchStretches(BlockBytes storage) {
   return (storage.bytes + TOUCH_STRETCH_BYTES - 1) / TOUCH_STRETCH_BYTES;
+}
+
+// The bytes [begin, end) of stretch `stretch` of a block of `bytes` bytes.
+struct StretchBytes {
+  size_t begin;
+  size_t end;
+};
+constexpr StretchBytes stretchBytes(size_t bytes, size_t stretch) {
+  const size_t begin = stretch * TOUCH_STRETCH_BYTES;
+  return {begin, std::min(bytes, begin + TOUCH_STRETCH_BYTES)};
 }
 
 // Has the system back stretch `stretch` of a fresh block now, writing a zero on each of its
