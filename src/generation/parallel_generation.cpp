@@ -67,8 +67,10 @@ enum class Verdict : uint8_t { PENDING, DONE, OPENED };
 // 32 bytes: the window is the engine's largest buffer after the maze's own arrays.
 class Attempt {
  public:
-  int32_t x;
-  int32_t y;
+  int32_t position;
+  // Its number in the order the attempts came into the window, which is time order, modulo
+  // 2^32: its reservations' strength is its distance from the window's earliest (slotBase_).
+  uint32_t slot;
   int32_t roots[4];
 
   // Its number in draw order. 2^48 attempts would take years.
@@ -102,22 +104,39 @@ class Attempt {
 };
 static_assert(sizeof(Attempt) == 32);
 
-// An attempt drawn at an unsettled position, not yet in the window.
+// An attempt drawn at an unsettled position, not yet in the window, with its number among the
+// attempts its piece kept.
 struct Drawn {
   uint64_t time;
-  int32_t x;
-  int32_t y;
+  int32_t position;
+  uint32_t kept;
 };
 
-// What the commit phase found in one block of the window.
-struct BlockTally {
+// Where one bucket's attempts lie in a round's window: those left from the round before, then
+// those new to it.
+struct BucketSpans {
+  size_t pendingBegin;
+  size_t pendingCount;
+  size_t newBegin;
+  size_t newCount;
+};
+
+// What the commit phase found in one bucket of the window.
+struct BucketTally {
   uint32_t pending;
   uint32_t opened;
-  // The latest opening of the block, and the latest before its first attempt still pending
-  // (all of them when none is); zero when there is none.
+  // The latest opening of the bucket (zero when none), and its earliest attempt still pending
+  // (UINT64_MAX when none), with its slot's distance from the window's earliest.
   uint64_t latestOpening;
-  uint64_t latestSettledOpening;
-  bool anyPending;
+  uint64_t earliestPending;
+  uint32_t earliestPendingSlot;
+};
+
+// The next item of a phase whose items are each owned by one thread of the team: the thread
+// takes its own first, then those other threads have not taken yet, so that a thread held up
+// holds up no one for long. Owned items keep a thread on the same lines round after round.
+struct alignas(64) OwnedItems {
+  std::atomic<size_t> taken{0};
 };
 
 // One piece of the round's draws: a stretch of the attempt sequence, drawn by one thread.
@@ -128,8 +147,8 @@ struct DrawPiece {
   uint32_t kept;
   bool stoppedShort;
   uint64_t drawnUpTo;
-  // Where its kept attempts go in the next window, and how many are taken.
-  size_t offset;
+  // The slot of its first kept attempt in the next window, and how many are taken.
+  uint32_t firstSlot;
   size_t taken;
 };
 
@@ -151,13 +170,19 @@ class Engine {
   ParallelOutcome run();
 
  private:
-  // Window slots a thread takes at a time in each phase; the unit of compaction.
-  static constexpr size_t BLOCK = 512;
+  // The window's attempts are kept in buckets by position, this many a thread, each a stretch
+  // of rows. Each thread reserves, commits and carries over the same buckets in every round,
+  // and so mostly reads the lines it wrote itself the round before.
+  static constexpr size_t BUCKETS_PER_THREAD = 4;
+  static constexpr size_t NO_ITEM = SIZE_MAX;
+  static constexpr size_t MOST_BUCKETS = size_t{1} << 16;
   // Attempts a thread draws at a time before it tests their settled bits.
   static constexpr size_t DRAW_CHUNK = 256;
   static_assert(DRAW_CHUNK % LaneDraw::LANES == 0);
   // Pieces of draws per thread and round: enough that a slow thread holds up no one for long.
   static constexpr size_t PIECES_PER_THREAD = 8;
+  // The most attempts a piece keeps: a thread sorts them by bucket in a room of its own.
+  static constexpr size_t KEPT_ROOM = 4096;
   // A sweep comes each time the zones left fall by this ratio, from 1 / SWEEP_RATIO of the
   // passages on, in bands of rows, this many a thread.
   static constexpr int64_t SWEEP_RATIO = 8;
@@ -173,11 +198,15 @@ class Engine {
 
   bool obtain();
   void touchFreshBlocks();
-  void reserveBlock(Attempt* slots, size_t count, uint32_t first);
-  void reserve(Attempt& a, uint32_t slot, int32_t& knownRoot);
+  void setTeam(size_t team);
+  size_t nextOwned(OwnedItems* items) const;
+  void resetOwned(OwnedItems* items) const;
+  void reserveBucket(Attempt* window, size_t bucket);
+  void reserveRun(Attempt* slots, size_t count);
+  void reserve(Attempt& a, int32_t x, int32_t y, int32_t& knownRoot);
   void sweep(size_t band);
   size_t sweepColumns() const { return static_cast<size_t>(maze_.width / 2); }
-  void commitBlock(Attempt* window, size_t block);
+  void commitBucket(Attempt* window, size_t bucket);
   size_t summaryItems() const;
   void refreshSummary(size_t item);
   // The steps of a round at which the team meets; two of them have one thread plan the next
@@ -186,15 +215,16 @@ class Engine {
   static constexpr int MEETINGS_PER_ROUND = 3;
   void meet(Meeting meeting);
   void planned(Meeting meeting);
-  void commit(Attempt& a, uint32_t slot);
+  void commit(Attempt& a);
   void open(const Attempt& a);
   void planRound(size_t team);
-  void carryPending(const Attempt* window, Attempt* next, size_t block) const;
+  void carryPending(const Attempt* window, Attempt* next, size_t bucket) const;
   using DrawChunk = CandidateChunk<DRAW_CHUNK>;
   void drawPiece(size_t piece);
   void claim(const Drawn* kept, size_t count) const;
+  void sortByBucket(Drawn* kept, size_t count, size_t* starts);
   void placeDraws();
-  void admit(Attempt* slots, size_t begin, size_t end) const;
+  void admit(Attempt* window, size_t bucket) const;
 
   void setCellShared(int32_t position, uint8_t code) const {
     std::atomic_ref<uint8_t>(maze_.cells[static_cast<size_t>(position)])
@@ -208,7 +238,24 @@ class Engine {
     return settled_.containsShared(static_cast<size_t>(position));
   }
   void settle(int32_t position) { settled_.insertShared(static_cast<size_t>(position)); }
-  size_t blocks() const { return (count_ + BLOCK - 1) / BLOCK; }
+  const BucketSpans* spans() const { return spans_[round_ % 2].data(); }
+  BucketSpans* nextSpans() { return spans_[(round_ + 1) % 2].data(); }
+  uint32_t strengthOf(const Attempt& a) const { return SharedZones::strength(a.slot - slotBase_); }
+  // The attempts the next window can take in: within its capacity, and within the slots a
+  // reservation tells apart from its earliest attempt's on.
+  size_t roomLeft() const {
+    const size_t slotsLeft = SharedZones::SLOTS - 1 - (nextSlot_ - nextSlotBase_);
+    return std::min(capacity_ - pendingCount_, slotsLeft);
+  }
+  size_t bucketOf(int32_t position) const {
+    return static_cast<size_t>((static_cast<uint64_t>(position) * bucketScale_) >> 32);
+  }
+  size_t* pieceStarts(size_t piece) const { return &pieceStarts_[piece * (buckets_ + 1)]; }
+  // The pieces that keep at most KEPT_ROOM attempts in all between them `room` and a quarter
+  // more.
+  static size_t mostPieces(size_t room) {
+    return (room + room / 4 + KEPT_ROOM - DRAW_CHUNK - 1) / (KEPT_ROOM - DRAW_CHUNK);
+  }
 
   Maze& maze_;
   const ZoneGrid zoneGrid_;
@@ -228,17 +275,35 @@ class Engine {
   std::vector<size_t> summaryMarked_;
   bool drawSummarised_ = false;
 
-  // The window, in time order, in one of two buffers: round r reads buffer r % 2 and lays out
-  // the next round's window in the other.
+  // The window, in one of two buffers: round r reads buffer r % 2 and lays out the next round's
+  // window in the other, the attempts left from the round before first, bucket after bucket,
+  // then the new ones, bucket after bucket.
   LargeBlock<Attempt> buffers_[2];
   size_t count_ = 0;
   size_t capacity_ = 0;
-  std::vector<BlockTally> blockTallies_;
-  std::vector<size_t> pendingOffsets_;
+  size_t round_ = 0;
+  size_t buckets_ = 0;
+  // The bucket of position p is (p * bucketScale_) >> 32.
+  uint64_t bucketScale_ = 0;
+  std::vector<BucketSpans> spans_[2];
+  std::vector<BucketTally> tallies_;
   size_t pendingCount_ = 0;
+  // The slot of the window's earliest attempt, of its first attempt new to the round, and of
+  // the next attempt to come in; the earliest of the next window, once the commit phase has
+  // found it. The window never spans SharedZones::SLOTS slots.
+  uint32_t slotBase_ = 0;
+  uint32_t firstNewSlot_ = 0;
+  uint32_t nextSlot_ = 0;
+  uint32_t nextSlotBase_ = 0;
+  // Who takes which bucket in each of the three phases that go bucket by bucket.
+  std::unique_ptr<OwnedItems[]> owned_[3];
 
-  // The round's draws: the pieces, and room for each piece's kept attempts.
+  // The round's draws: the pieces, and room for each piece's kept attempts, which it sorts by
+  // bucket: bucket b of piece p lies from pieceStarts(p)[b] to pieceStarts(p)[b + 1].
   std::vector<DrawPiece> pieces_;
+  mutable std::vector<size_t> pieceStarts_;
+  mutable std::vector<size_t> sortHeads_;
+  std::vector<Drawn> keptRooms_;
   size_t pieceCount_ = 0;
   size_t pieceRoom_ = 0;
   LargeBlock<Drawn> drawn_;
@@ -291,14 +356,21 @@ bool Engine::obtain() {
   const auto passages = static_cast<size_t>(zoneGrid_.passages());
   constexpr size_t MOST_SLOTS = size_t{1} << 18;
   static_assert(MOST_SLOTS <= SharedZones::SLOTS);
-  capacity_ = std::clamp<size_t>(passages / 8, BLOCK, MOST_SLOTS);
+  constexpr size_t LEAST_SLOTS = 512;
+  capacity_ = std::clamp<size_t>(passages / 8, LEAST_SLOTS, MOST_SLOTS);
   // Every buffer at its largest before the threads start: nothing is obtained in a round.
   // The window and the draws are large blocks, whose pages are first touched by the team.
+  const size_t threads = static_cast<size_t>(threads_);
+  const size_t mostBuckets = std::min(threads * BUCKETS_PER_THREAD, MOST_BUCKETS);
   try {
-    blockTallies_.resize(capacity_ / BLOCK + 1);
-    pendingOffsets_.resize(capacity_ / BLOCK + 1);
-    pieces_.resize(static_cast<size_t>(threads_) * PIECES_PER_THREAD);
+    for (auto& spans : spans_) spans.resize(mostBuckets);
+    tallies_.resize(mostBuckets);
+    pieces_.resize(std::max(threads * PIECES_PER_THREAD, mostPieces(capacity_)));
+    pieceStarts_.resize(pieces_.size() * (mostBuckets + 1));
+    sortHeads_.resize(threads * (mostBuckets + 1));
+    keptRooms_.resize(threads * KEPT_ROOM);
     summaryMarked_.resize((summary_.words() + SUMMARY_ITEM - 1) / SUMMARY_ITEM);
+    for (auto& owned : owned_) owned = std::make_unique<OwnedItems[]>(threads);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -350,20 +422,61 @@ void Engine::touchFreshBlocks() {
   }
 }
 
-// Reserves the attempts of one block, each after asking for what it reads, in two steps ahead
-// of it: AHEAD_FAR attempts before, the settled word it may write and the words of the zones a
-// wall looks up, or the cells of a pillar's four walls; AHEAD_NEAR attempts before, the parents
+void Engine::setTeam(size_t team) {
+  team_ = team;
+  buckets_ = std::min(team * BUCKETS_PER_THREAD, MOST_BUCKETS);
+  const uint64_t cells = static_cast<uint64_t>(maze_.width) * static_cast<uint64_t>(maze_.height);
+  bucketScale_ = (uint64_t{buckets_} << 32) / cells;
+}
+
+size_t Engine::nextOwned(OwnedItems* items) const {
+  const auto thread = static_cast<size_t>(omp_get_thread_num());
+  for (size_t step = 0; step < team_; ++step) {
+    const size_t owner = (thread + step) % team_;
+    const size_t begin = buckets_ * owner / team_;
+    const size_t end = buckets_ * (owner + 1) / team_;
+    std::atomic<size_t>& taken = items[owner].taken;
+    if (begin + taken.load(std::memory_order_relaxed) >= end) continue;
+    const size_t item = begin + taken.fetch_add(1, std::memory_order_relaxed);
+    if (item < end) return item;
+  }
+  return NO_ITEM;
+}
+
+void Engine::resetOwned(OwnedItems* items) const {
+  for (size_t owner = 0; owner < team_; ++owner) {
+    items[owner].taken.store(0, std::memory_order_relaxed);
+  }
+}
+
+void Engine::reserveBucket(Attempt* window, size_t bucket) {
+  admit(window, bucket);
+  const BucketSpans& spans = this->spans()[bucket];
+  reserveRun(window + spans.pendingBegin, spans.pendingCount);
+  reserveRun(window + spans.newBegin, spans.newCount);
+}
+
+// Reserves a run of attempts, each after asking for what it reads, in two steps ahead of it:
+// AHEAD_FAR attempts before, the settled word it may write and the words of the zones a wall
+// looks up, or the cells of a pillar's four walls; AHEAD_NEAR attempts before, the parents
 // those zone words name. The reads of many attempts are then on their way at once instead of
 // each waiting for memory in turn.
-void Engine::reserveBlock(Attempt* slots, size_t count, uint32_t first) {
+void Engine::reserveRun(Attempt* slots, size_t count) {
   constexpr size_t AHEAD_NEAR = 8;
   constexpr size_t AHEAD_FAR = 24;
+  // The coordinates of the attempts from AHEAD_FAR before on, found when first asked for.
+  constexpr size_t PLACES = 32;
+  static_assert(PLACES > AHEAD_FAR && std::has_single_bit(PLACES));
+  int32_t xs[PLACES];
+  int32_t ys[PLACES];
   auto pending = [&](size_t i) { return i < count && slots[i].verdict() == Verdict::PENDING; };
   auto askEarly = [&](size_t i) {
     if (!pending(i)) return;
-    const int32_t x = slots[i].x;
-    const int32_t y = slots[i].y;
-    const int32_t p = maze_.index(x, y);
+    const int32_t p = slots[i].position;
+    const int32_t y = p / maze_.width;
+    const int32_t x = p - y * maze_.width;
+    xs[i % PLACES] = x;
+    ys[i % PLACES] = y;
     settled_.prefetchForInsert(static_cast<size_t>(p));
     if (((x | y) & 1) == 0) {
       // The cells of its four walls: left and right beside its own.
@@ -377,8 +490,9 @@ void Engine::reserveBlock(Attempt* slots, size_t count, uint32_t first) {
     zones_.prefetch(zoneB);
   };
   auto askParents = [&](size_t i) {
-    if (!pending(i) || ((slots[i].x | slots[i].y) & 1) == 0) return;
-    const auto [zoneA, zoneB] = zoneGrid_.attemptZones(slots[i].x, slots[i].y);
+    // Walls only: their positions are the odd ones, the grid's width being odd.
+    if (!pending(i) || (slots[i].position & 1) == 0) return;
+    const auto [zoneA, zoneB] = zoneGrid_.attemptZones(xs[i % PLACES], ys[i % PLACES]);
     zones_.prefetchParent(zoneA);
     zones_.prefetchParent(zoneB);
   };
@@ -388,23 +502,21 @@ void Engine::reserveBlock(Attempt* slots, size_t count, uint32_t first) {
   for (size_t i = 0; i < count; ++i) {
     askEarly(i + AHEAD_FAR);
     askParents(i + AHEAD_NEAR);
-    reserve(slots[i], first + static_cast<uint32_t>(i), knownRoot);
+    reserve(slots[i], xs[i % PLACES], ys[i % PLACES], knownRoot);
   }
 }
 
-void Engine::reserve(Attempt& a, uint32_t slot, int32_t& knownRoot) {
+void Engine::reserve(Attempt& a, int32_t x, int32_t y, int32_t& knownRoot) {
   if (a.verdict() != Verdict::PENDING) return;
-  const int32_t x = a.x;
-  const int32_t y = a.y;
-  const int32_t p = maze_.index(x, y);
+  const int32_t p = a.position;
   // An attempt drawn for this round was drawn unsettled after every settling of the rounds
-  // before. Only an earlier attempt at the same position in this phase can have settled it
-  // since, and the evaluation below then finds it decided as well.
-  if (slot < pendingCount_ && settledShared(p)) {
+  // before. Only an attempt at the same position in this phase can have settled it since, and
+  // the evaluation below then finds it decided as well.
+  if (a.slot - slotBase_ < firstNewSlot_ - slotBase_ && settledShared(p)) {
     a.setVerdict(Verdict::DONE);
     return;
   }
-  const uint32_t strength = SharedZones::strength(slot);
+  const uint32_t strength = strengthOf(a);
   auto pair = [&](int32_t zoneA, int32_t zoneB) {
     const int32_t rootA = zones_.findRoot(zoneA, knownRoot);
     const int32_t rootB = zones_.findRoot(zoneB, knownRoot);
@@ -559,14 +671,13 @@ void Engine::sweep(size_t band) {
 
 // The open cell of a wall is what the pillars beside it read as their open side.
 void Engine::open(const Attempt& a) {
-  const int32_t p = maze_.index(a.x, a.y);
-  setCellShared(p, CELL_OPEN);
-  settle(p);
+  setCellShared(a.position, CELL_OPEN);
+  settle(a.position);
 }
 
-void Engine::commit(Attempt& a, uint32_t slot) {
+void Engine::commit(Attempt& a) {
   if (a.verdict() != Verdict::PENDING) return;
-  const uint32_t strength = SharedZones::strength(slot);
+  const uint32_t strength = strengthOf(a);
   if (a.kind() == Kind::PAIR) {
     const int32_t rootA = a.roots[0];
     const int32_t rootB = a.roots[1];
@@ -616,7 +727,7 @@ void Engine::commit(Attempt& a, uint32_t slot) {
   const int32_t rootA = a.roots[UPPER_LEFT];
   const int32_t rootB = a.roots[other];
   if (rootA == rootB) {
-    settle(maze_.index(a.x, a.y));
+    settle(a.position);
     releaseAllBut(-1);
     a.setVerdict(Verdict::DONE);
     return;
@@ -660,44 +771,49 @@ void Engine::meet(Meeting meeting) {
 
 void Engine::planned(Meeting meeting) {
   if (meeting == Meeting::COMMITTED) {
+    resetOwned(owned_[2].get());
     planRound(team_);
   } else if (meeting == Meeting::DRAWN && !finished_) {
+    resetOwned(owned_[0].get());
+    resetOwned(owned_[1].get());
     placeDraws();
   }
 }
 
-void Engine::commitBlock(Attempt* window, size_t block) {
-  const size_t begin = block * BLOCK;
-  const size_t end = std::min(count_, begin + BLOCK);
+void Engine::commitBucket(Attempt* window, size_t bucket) {
   // What an attempt holding a root reads and writes, asked for AHEAD attempts before: the root
   // words, and what opening a wall writes.
   constexpr size_t AHEAD = 16;
-  auto askEarly = [&](size_t slot) {
-    if (slot >= end) return;
-    const Attempt& a = window[slot];
-    if (a.verdict() != Verdict::PENDING || a.kind() != Kind::PAIR) return;
-    zones_.prefetch(a.roots[0]);
-    zones_.prefetch(a.roots[1]);
-    const int32_t p = maze_.index(a.x, a.y);
-    prefetchForWrite(&maze_.cells[static_cast<size_t>(p)]);
-    settled_.prefetchForInsert(static_cast<size_t>(p));
-  };
-  for (size_t slot = begin; slot < begin + AHEAD; ++slot) askEarly(slot);
-  BlockTally tally{};
-  for (size_t slot = begin; slot < end; ++slot) {
-    askEarly(slot + AHEAD);
-    Attempt& a = window[slot];
-    commit(a, static_cast<uint32_t>(slot));
-    if (a.verdict() == Verdict::PENDING) {
-      ++tally.pending;
-      tally.anyPending = true;
-    } else if (a.verdict() == Verdict::OPENED) {
-      ++tally.opened;
-      tally.latestOpening = a.time();
-      if (!tally.anyPending) tally.latestSettledOpening = a.time();
+  BucketTally tally{0, 0, 0, UINT64_MAX, UINT32_MAX};
+  auto commitRun = [&](Attempt* slots, size_t count) {
+    auto askEarly = [&](size_t i) {
+      if (i >= count) return;
+      const Attempt& a = slots[i];
+      if (a.verdict() != Verdict::PENDING || a.kind() != Kind::PAIR) return;
+      zones_.prefetch(a.roots[0]);
+      zones_.prefetch(a.roots[1]);
+      prefetchForWrite(&maze_.cells[static_cast<size_t>(a.position)]);
+      settled_.prefetchForInsert(static_cast<size_t>(a.position));
+    };
+    for (size_t i = 0; i < AHEAD; ++i) askEarly(i);
+    for (size_t i = 0; i < count; ++i) {
+      askEarly(i + AHEAD);
+      Attempt& a = slots[i];
+      commit(a);
+      if (a.verdict() == Verdict::PENDING) {
+        ++tally.pending;
+        tally.earliestPending = std::min(tally.earliestPending, a.time());
+        tally.earliestPendingSlot = std::min(tally.earliestPendingSlot, a.slot - slotBase_);
+      } else if (a.verdict() == Verdict::OPENED) {
+        ++tally.opened;
+        tally.latestOpening = std::max(tally.latestOpening, a.time());
+      }
     }
-  }
-  blockTallies_[block] = tally;
+  };
+  const BucketSpans& spans = this->spans()[bucket];
+  commitRun(window + spans.pendingBegin, spans.pendingCount);
+  commitRun(window + spans.newBegin, spans.newCount);
+  tallies_[bucket] = tally;
 }
 
 size_t Engine::summaryItems() const { return refreshSummary_ ? summaryMarked_.size() : 0; }
@@ -711,19 +827,34 @@ void Engine::refreshSummary(size_t item) {
 void Engine::planRound(size_t team) {
   size_t pending = 0;
   size_t opened = 0;
-  bool pendingSeen = false;
-  for (size_t block = 0; block < blocks(); ++block) {
-    const BlockTally& tally = blockTallies_[block];
-    pendingOffsets_[block] = pending;
+  uint64_t earliestPending = UINT64_MAX;
+  BucketSpans* const next = nextSpans();
+  for (size_t bucket = 0; bucket < buckets_; ++bucket) {
+    const BucketTally& tally = tallies_[bucket];
+    next[bucket].pendingBegin = pending;
+    next[bucket].pendingCount = tally.pending;
     pending += tally.pending;
     opened += tally.opened;
     latestOpening_ = std::max(latestOpening_, tally.latestOpening);
-    if (!pendingSeen) settledOpening_ = std::max(settledOpening_, tally.latestSettledOpening);
-    pendingSeen = pendingSeen || tally.anyPending;
+    earliestPending = std::min(earliestPending, tally.earliestPending);
   }
-  // With nothing undecided, every attempt before the front is decided.
-  if (pending == 0) settledOpening_ = latestOpening_;
+  // The openings known to come before every attempt still undecided: with nothing undecided,
+  // all of them; otherwise at least the latest of each bucket whose openings all came before
+  // the earliest attempt pending, which may fall short of it and only holds the draws back.
+  if (pending == 0) {
+    settledOpening_ = latestOpening_;
+  } else {
+    for (size_t bucket = 0; bucket < buckets_; ++bucket) {
+      const uint64_t latest = tallies_[bucket].latestOpening;
+      if (latest < earliestPending) settledOpening_ = std::max(settledOpening_, latest);
+    }
+  }
   pendingCount_ = pending;
+  uint32_t earliestSlot = UINT32_MAX;
+  for (size_t bucket = 0; bucket < buckets_; ++bucket) {
+    earliestSlot = std::min(earliestSlot, tallies_[bucket].earliestPendingSlot);
+  }
+  nextSlotBase_ = pending == 0 ? nextSlot_ : slotBase_ + earliestSlot;
   drawSummarised_ = false;
   if (refreshSummary_) {
     size_t marked = 0;
@@ -748,7 +879,7 @@ void Engine::planRound(size_t team) {
     sweepBands_ = team * SWEEP_BANDS_PER_THREAD;
     nextSweepAt_ = zonesLeft_ / SWEEP_RATIO;
   }
-  const size_t room = capacity_ - pending;
+  const size_t room = roomLeft();
   if (front_ >= limit || room == 0) return;
   // Enough draws to fill the room at the share of them kept last time, within bounds: never
   // past the limit, and never more than an eighth of the draws so far, so that near the end,
@@ -756,22 +887,27 @@ void Engine::planRound(size_t team) {
   const uint64_t wanted = (room + room / 4) * lastDrawn_ / lastKept_ + 1;
   const uint64_t most = std::max<uint64_t>((uint64_t{1} << 16) * team, front_ / 8);
   const uint64_t drawCount = std::min({wanted, most, limit - front_});
-  pieceCount_ = static_cast<size_t>(
-      std::clamp<uint64_t>(drawCount / DRAW_CHUNK, 1, team * PIECES_PER_THREAD));
-  pieceRoom_ = (room + room / 4) / pieceCount_ + DRAW_CHUNK;
+  // A piece drawing more than two chunks has at most KEPT_ROOM attempts' room.
+  const size_t mostCount = std::max(team * PIECES_PER_THREAD, mostPieces(room));
+  pieceCount_ = static_cast<size_t>(std::clamp<uint64_t>(drawCount / DRAW_CHUNK, 1, mostCount));
+  pieceRoom_ = std::min(KEPT_ROOM, (room + room / 4) / pieceCount_ + DRAW_CHUNK);
   for (size_t piece = 0; piece < pieceCount_; ++piece) {
     pieces_[piece].begin = front_ + drawCount * piece / pieceCount_;
     pieces_[piece].end = front_ + drawCount * (piece + 1) / pieceCount_;
   }
 }
 
-void Engine::carryPending(const Attempt* window, Attempt* next, size_t block) const {
-  const size_t begin = block * BLOCK;
-  const size_t end = std::min(count_, begin + BLOCK);
-  size_t to = pendingOffsets_[block];
-  for (size_t slot = begin; slot < end; ++slot) {
-    if (window[slot].verdict() == Verdict::PENDING) next[to++] = window[slot];
-  }
+void Engine::carryPending(const Attempt* window, Attempt* next, size_t bucket) const {
+  const BucketSpans& spans = this->spans()[bucket];
+  size_t to = spans_[(round_ + 1) % 2][bucket].pendingBegin;
+  auto carry = [&](size_t begin, size_t count) {
+    for (size_t i = begin; i < begin + count; ++i) {
+      if (window[i].verdict() != Verdict::PENDING) continue;
+      next[to++] = window[i];
+    }
+  };
+  carry(spans.pendingBegin, spans.pendingCount);
+  carry(spans.newBegin, spans.newCount);
 }
 
 // Each chunk is drawn while the settled bits of the one before it come in, and its candidates
@@ -801,7 +937,7 @@ void Engine::drawPiece(size_t index) {
       // counted, so that the test takes no branch.
       for (size_t k = 0; k < tested; ++k) {
         const size_t i = chunk.candidates[k];
-        kept[count] = {time + i, chunk.xs[i], chunk.ys[i]};
+        kept[count] = {time + i, chunk.positions[i], static_cast<uint32_t>(count)};
         count += settledShared(chunk.positions[i]) ? 0 : 1;
       }
     } else {
@@ -814,7 +950,8 @@ void Engine::drawPiece(size_t index) {
           drawn = 0;
           break;
         }
-        kept[count++] = {time + i, chunk.xs[i], chunk.ys[i]};
+        kept[count] = {time + i, chunk.positions[i], static_cast<uint32_t>(count)};
+        ++count;
       }
       if (drawn == 0) break;
     }
@@ -823,6 +960,7 @@ void Engine::drawPiece(size_t index) {
   }
   piece.kept = static_cast<uint32_t>(count);
   claim(kept, count);
+  sortByBucket(kept, count, pieceStarts(index));
 }
 
 // The walls among `count` attempts kept may come into the window: pillars beside them must
@@ -830,34 +968,64 @@ void Engine::drawPiece(size_t index) {
 // unsettled, so not open.
 void Engine::claim(const Drawn* kept, size_t count) const {
   for (size_t i = 0; i < count; ++i) {
-    if (((kept[i].x ^ kept[i].y) & 1) != 0) {
-      setCellShared(maze_.index(kept[i].x, kept[i].y), CLAIMED_WALL);
-    }
+    // Walls are the odd positions, the grid's width being odd.
+    if ((kept[i].position & 1) != 0) setCellShared(kept[i].position, CLAIMED_WALL);
   }
 }
 
+// Sorts a piece's `count` kept attempts by bucket, each bucket in time order, and sets
+// starts[b] to where bucket b begins, starts[buckets_] to `count`. The attempts were just
+// written by this thread, whose caches hold their lines: they are sorted into its own room and
+// copied back, so that no line is fetched from another core at random.
+void Engine::sortByBucket(Drawn* kept, size_t count, size_t* starts) {
+  std::fill(starts, starts + buckets_ + 1, size_t{0});
+  for (size_t i = 0; i < count; ++i) ++starts[bucketOf(kept[i].position) + 1];
+  for (size_t bucket = 0; bucket < buckets_; ++bucket) starts[bucket + 1] += starts[bucket];
+  const auto thread = static_cast<size_t>(omp_get_thread_num());
+  size_t* const heads = &sortHeads_[thread * (buckets_ + 1)];
+  std::copy(starts, starts + buckets_, heads);
+  Drawn* const sorted = &keptRooms_[thread * KEPT_ROOM];
+  for (size_t i = 0; i < count; ++i) sorted[heads[bucketOf(kept[i].position)]++] = kept[i];
+  std::copy(sorted, sorted + count, kept);
+}
+
 void Engine::placeDraws() {
-  const size_t room = capacity_ - pendingCount_;
+  const size_t room = roomLeft();
   size_t taken = 0;
   uint64_t newFront = front_;
   bool cut = false;
+  BucketSpans* const next = nextSpans();
+  for (size_t bucket = 0; bucket < buckets_; ++bucket) next[bucket].newCount = 0;
   for (size_t index = 0; index < pieceCount_; ++index) {
     DrawPiece& piece = pieces_[index];
-    piece.offset = pendingCount_ + taken;
+    piece.firstSlot = nextSlot_ + static_cast<uint32_t>(taken);
     piece.taken = 0;
     if (cut) continue;
+    const size_t* const starts = pieceStarts(index);
     // The window stays a prefix of the attempts in time order: a piece is taken only after
     // every piece before it was taken whole.
     if (taken + piece.kept > room) {
       piece.taken = room - taken;
-      newFront = drawn_[index * pieceRoom_ + piece.taken].time;
+      const Drawn* const kept = &drawn_[index * pieceRoom_];
+      for (size_t i = 0; i < piece.kept; ++i) {
+        if (kept[i].kept < piece.taken) ++next[bucketOf(kept[i].position)].newCount;
+        if (kept[i].kept == piece.taken) newFront = kept[i].time;
+      }
       cut = true;
     } else {
       piece.taken = piece.kept;
+      for (size_t bucket = 0; bucket < buckets_; ++bucket) {
+        next[bucket].newCount += starts[bucket + 1] - starts[bucket];
+      }
       newFront = piece.drawnUpTo;
       cut = piece.stoppedShort;
     }
     taken += piece.taken;
+  }
+  size_t newBegin = pendingCount_;
+  for (size_t bucket = 0; bucket < buckets_; ++bucket) {
+    next[bucket].newBegin = newBegin;
+    newBegin += next[bucket].newCount;
   }
   if (newFront > front_) {
     lastKept_ = std::max<uint64_t>(taken, 1);
@@ -865,28 +1033,28 @@ void Engine::placeDraws() {
   }
   front_ = newFront;
   count_ = pendingCount_ + taken;
+  slotBase_ = nextSlotBase_;
+  firstNewSlot_ = nextSlot_;
+  nextSlot_ += static_cast<uint32_t>(taken);
+  ++round_;
   refreshSummary_ = lastKept_ * SUMMARY_KEPT_SHARE < lastDrawn_;
 }
 
-void Engine::admit(Attempt* slots, size_t begin, size_t end) const {
-  if (end <= pendingCount_) return;
-  begin = std::max(begin, pendingCount_);
-  // The pieces taken lie one after another in the window, from pendingCount_ on.
-  size_t index = static_cast<size_t>(
-      std::upper_bound(pieces_.begin(), pieces_.begin() + static_cast<ptrdiff_t>(pieceCount_),
-                       begin,
-                       [](size_t slot, const DrawPiece& piece) { return slot < piece.offset; }) -
-      pieces_.begin() - 1);
-  for (size_t slot = begin; slot < end; ++index) {
+void Engine::admit(Attempt* window, size_t bucket) const {
+  const BucketSpans& spans = this->spans()[bucket];
+  Attempt* to = window + spans.newBegin;
+  for (size_t index = 0; index < pieceCount_; ++index) {
     const DrawPiece& piece = pieces_[index];
+    if (piece.taken == 0) continue;
     const Drawn* const kept = &drawn_[index * pieceRoom_];
-    const size_t last = std::min(end, piece.offset + piece.taken);
-    for (; slot < last; ++slot) {
-      const Drawn& drawn = kept[slot - piece.offset];
-      Attempt& a = slots[slot];
-      a.start(drawn.time);
-      a.x = drawn.x;
-      a.y = drawn.y;
+    const size_t* const starts = pieceStarts(index);
+    for (size_t i = starts[bucket]; i < starts[bucket + 1]; ++i) {
+      const Drawn& drawn = kept[i];
+      if (drawn.kept >= piece.taken) continue;
+      to->start(drawn.time);
+      to->position = drawn.position;
+      to->slot = piece.firstSlot + drawn.kept;
+      ++to;
     }
   }
 }
@@ -900,42 +1068,35 @@ ParallelOutcome Engine::run() {
   {
 #pragma omp single
     {
-      team_ = static_cast<size_t>(omp_get_num_threads());
+      setTeam(static_cast<size_t>(omp_get_num_threads()));
       meeting_.emplace(static_cast<uint32_t>(omp_get_num_threads()), Planner{this});
     }
     touchFreshBlocks();
     for (size_t round = 0;; ++round) {
       Attempt* const window = buffers_[round % 2].get();
       Attempt* const next = buffers_[(round + 1) % 2].get();
-      const auto blockCount = static_cast<int64_t>(blocks());
-#pragma omp for schedule(dynamic, 1) nowait
-      for (int64_t block = 0; block < blockCount; ++block) {
-        const size_t first = static_cast<size_t>(block) * BLOCK;
-        const size_t count = std::min(BLOCK, count_ - first);
-        admit(window, first, first + count);
-        reserveBlock(window + first, count, static_cast<uint32_t>(first));
+      for (size_t bucket; (bucket = nextOwned(owned_[0].get())) != NO_ITEM;) {
+        reserveBucket(window, bucket);
       }
       meet(Meeting::RESERVED);
+      for (size_t bucket; (bucket = nextOwned(owned_[1].get())) != NO_ITEM;) {
+        commitBucket(window, bucket);
+      }
       const auto refreshes = static_cast<int64_t>(summaryItems());
 #pragma omp for schedule(dynamic, 1) nowait
-      for (int64_t item = 0; item < blockCount + refreshes; ++item) {
-        if (item < blockCount) {
-          commitBlock(window, static_cast<size_t>(item));
-        } else {
-          refreshSummary(static_cast<size_t>(item - blockCount));
-        }
-      }
+      for (int64_t item = 0; item < refreshes; ++item) refreshSummary(static_cast<size_t>(item));
       meet(Meeting::COMMITTED);
+      for (size_t bucket; (bucket = nextOwned(owned_[2].get())) != NO_ITEM;) {
+        carryPending(window, next, bucket);
+      }
       const auto sweeps = static_cast<int64_t>(sweepBands_);
-      const auto items = sweeps + blockCount + static_cast<int64_t>(pieceCount_);
+      const auto items = sweeps + static_cast<int64_t>(pieceCount_);
 #pragma omp for schedule(dynamic, 1) nowait
       for (int64_t item = 0; item < items; ++item) {
         if (item < sweeps) {
           sweep(static_cast<size_t>(item));
-        } else if (item < sweeps + blockCount) {
-          carryPending(window, next, static_cast<size_t>(item - sweeps));
         } else {
-          drawPiece(static_cast<size_t>(item - sweeps - blockCount));
+          drawPiece(static_cast<size_t>(item - sweeps));
         }
       }
       meet(Meeting::DRAWN);

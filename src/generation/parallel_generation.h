@@ -14,7 +14,9 @@ class Maze;
 // decides by the state that attempts 0 … t − 1 left: a row or column wall opens when its two
 // passages are in different zones; a pillar opens when exactly two opposite sides of it are
 // open and in different zones. The loop keeps a window of the oldest attempts not yet decided,
-// in time order, and evaluates it in rounds, on every thread at once:
+// each numbered in time order, in buckets by position (stretches of rows), and evaluates it in
+// rounds, on every thread at once, each thread taking the same buckets round after round while
+// none is held up, so that its lines stay in its own core's caches:
 // 1. Reserve. Each attempt finds the roots of the zones it depends on; one whose zones are
 //    already one (a wall, or a pillar on its open pair) is decided for good and settles its
 //    position. The others ask for each root, and the earliest attempt asking holds it.
@@ -24,15 +26,17 @@ class Maze;
 //    attempt's time can have joined the two sets, and nothing after it can have split them. The
 //    earliest attempt of the window always holds its roots, so every round decides at least one
 //    attempt. The others stay for the next round.
-// 3. Refill. The window is compacted in time order and refilled with the next attempts drawn.
+// 3. Refill. Each bucket's undecided attempts are carried over, and the next attempts drawn come
+//    in, each piece of the draws sorting the attempts it kept by bucket.
 //    The draws do not depend on the maze: each thread draws its own stretch of the sequence by
 //    jumping its copy of the generator ahead, and passes over settled positions, whose
 //    attempts change nothing whenever they come (a view of the settled set that lags only
 //    lets such attempts through). Once few draws are kept, the commit phase also refreshes a
 //    summary of the settled set (SetSummary), and once it marks few of the set's words the
 //    draws go through it, reading the set only for the positions it marks. The attempts drawn
-//    are copied into the window by the items of the next round's first phase, each its own
-//    slots.
+//    are copied into each bucket by the thread that reserves it in the next round's first
+//    phase. Attempts come in only while the window spans fewer numbers than a reservation
+//    tells apart.
 //    Each time the zones left fall eightfold, from an eighth of the passages on, the same phase
 //    also sweeps the grid, row by row, settling every wall whose two passages and every pillar
 //    whose four corners are in one zone. They were joined before the time of every undecided

@@ -50,11 +50,11 @@ class SharedZones {
   // The registry's storage, for a team to back before it first uses it (touchStretch).
   BlockBytes storage() const { return {words_.get(), zones_ * sizeof(uint32_t)}; }
 
-  // Window slots a reservation can tell apart.
+  // Window slots a reservation can tell apart, the last of them aside.
   static constexpr uint32_t SLOTS = uint32_t{1} << 24;
 
-  // The reservation of the attempt in window slot `slot` (below SLOTS): earlier slots are
-  // stronger.
+  // The reservation of the attempt in window slot `slot` (below SLOTS - 1, since SLOTS - 1 would
+  // be no reservation): earlier slots are stronger.
   static constexpr uint32_t strength(uint32_t slot) { return STRONGEST - slot; }
 
   // The root of `zone`'s set; every zone on the chain walked ends pointing straight at it.
