@@ -184,9 +184,8 @@ class Engine {
   // The most attempts a piece keeps: a thread sorts them by bucket in a room of its own.
   static constexpr size_t KEPT_ROOM = 4096;
   // A sweep comes each time the zones left fall by this ratio, from 1 / SWEEP_RATIO of the
-  // passages on, in bands of rows, this many a thread.
+  // passages on, in bands of rows, one a bucket, each swept by the bucket's thread.
   static constexpr int64_t SWEEP_RATIO = 8;
-  static constexpr size_t SWEEP_BANDS_PER_THREAD = 4;
   // Once fewer than one draw in SUMMARY_KEPT_SHARE is kept, each commit phase also refreshes
   // the settled set's summary, SUMMARY_ITEM words of it an item (128 KiB of the set); the draws
   // go through it once it marks fewer than one word of the set in SUMMARY_MARKED_SHARE. With
@@ -296,7 +295,7 @@ class Engine {
   uint32_t nextSlot_ = 0;
   uint32_t nextSlotBase_ = 0;
   // Who takes which bucket in each of the three phases that go bucket by bucket.
-  std::unique_ptr<OwnedItems[]> owned_[3];
+  std::unique_ptr<OwnedItems[]> owned_[4];
 
   // The round's draws: the pieces, and room for each piece's kept attempts, which it sorts by
   // bucket: bucket b of piece p lies from pieceStarts(p)[b] to pieceStarts(p)[b + 1].
@@ -772,6 +771,7 @@ void Engine::meet(Meeting meeting) {
 void Engine::planned(Meeting meeting) {
   if (meeting == Meeting::COMMITTED) {
     resetOwned(owned_[2].get());
+    resetOwned(owned_[3].get());
     planRound(team_);
   } else if (meeting == Meeting::DRAWN && !finished_) {
     resetOwned(owned_[0].get());
@@ -876,7 +876,7 @@ void Engine::planRound(size_t team) {
     return;
   }
   if (zonesLeft_ <= nextSweepAt_) {
-    sweepBands_ = team * SWEEP_BANDS_PER_THREAD;
+    sweepBands_ = buckets_;
     nextSweepAt_ = zonesLeft_ / SWEEP_RATIO;
   }
   const size_t room = roomLeft();
@@ -1089,16 +1089,12 @@ ParallelOutcome Engine::run() {
       for (size_t bucket; (bucket = nextOwned(owned_[2].get())) != NO_ITEM;) {
         carryPending(window, next, bucket);
       }
-      const auto sweeps = static_cast<int64_t>(sweepBands_);
-      const auto items = sweeps + static_cast<int64_t>(pieceCount_);
-#pragma omp for schedule(dynamic, 1) nowait
-      for (int64_t item = 0; item < items; ++item) {
-        if (item < sweeps) {
-          sweep(static_cast<size_t>(item));
-        } else {
-          drawPiece(static_cast<size_t>(item - sweeps));
-        }
+      if (sweepBands_ != 0) {
+        for (size_t band; (band = nextOwned(owned_[3].get())) != NO_ITEM;) sweep(band);
       }
+      const auto pieces = static_cast<int64_t>(pieceCount_);
+#pragma omp for schedule(dynamic, 1) nowait
+      for (int64_t piece = 0; piece < pieces; ++piece) drawPiece(static_cast<size_t>(piece));
       meet(Meeting::DRAWN);
       if (finished_) break;
     }
