@@ -301,7 +301,7 @@ class Engine {
   // bucket: bucket b of piece p lies from pieceStarts(p)[b] to pieceStarts(p)[b + 1].
   std::vector<DrawPiece> pieces_;
   mutable std::vector<size_t> pieceStarts_;
-  mutable std::vector<size_t> sortHeads_;
+  std::vector<size_t> sortHeads_;
   std::vector<Drawn> keptRooms_;
   size_t pieceCount_ = 0;
   size_t pieceRoom_ = 0;
