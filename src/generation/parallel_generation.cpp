@@ -125,8 +125,9 @@ struct BucketSpans {
 struct BucketTally {
   uint32_t pending;
   uint32_t opened;
-  // The latest opening of the bucket (zero when none), and its earliest attempt still pending
-  // (UINT64_MAX when none), with its slot's distance from the window's earliest.
+  // The latest opening of the bucket (zero when none), and the time of its earliest attempt
+  // still pending (UINT64_MAX when none) with that attempt's slot's distance from the window's
+  // earliest.
   uint64_t latestOpening;
   uint64_t earliestPending;
   uint32_t earliestPendingSlot;
@@ -175,7 +176,6 @@ class Engine {
   // and so mostly reads the lines it wrote itself the round before.
   static constexpr size_t BUCKETS_PER_THREAD = 4;
   static constexpr size_t NO_ITEM = SIZE_MAX;
-  static constexpr size_t MOST_BUCKETS = size_t{1} << 16;
   // Attempts a thread draws at a time before it tests their settled bits.
   static constexpr size_t DRAW_CHUNK = 256;
   static_assert(DRAW_CHUNK % LaneDraw::LANES == 0);
@@ -217,7 +217,7 @@ class Engine {
   void commit(Attempt& a);
   void open(const Attempt& a);
   void planRound(size_t team);
-  void carryPending(const Attempt* window, Attempt* next, size_t bucket) const;
+  void carryPending(Attempt* window, Attempt* next, size_t bucket) const;
   using DrawChunk = CandidateChunk<DRAW_CHUNK>;
   void drawPiece(size_t piece);
   void claim(const Drawn* kept, size_t count) const;
@@ -237,8 +237,17 @@ class Engine {
     return settled_.containsShared(static_cast<size_t>(position));
   }
   void settle(int32_t position) { settled_.insertShared(static_cast<size_t>(position)); }
-  const BucketSpans* spans() const { return spans_[round_ % 2].data(); }
-  BucketSpans* nextSpans() { return spans_[(round_ + 1) % 2].data(); }
+  // Where the buckets lie in the window of round `round`; the planning between rounds writes the
+  // next round's.
+  BucketSpans* spansOf(size_t round) const { return spans_[round % 2].data(); }
+  // Calls run(attempts, count) for each of the two runs of `bucket` in this round's window.
+  template <typename Run>
+  void eachRun(Attempt* window, size_t bucket, const Run& run) const {
+    const BucketSpans& spans = spansOf(round_)[bucket];
+    run(window + spans.pendingBegin, spans.pendingCount);
+    run(window + spans.newBegin, spans.newCount);
+  }
+  static size_t bucketsFor(size_t team) { return team * BUCKETS_PER_THREAD; }
   uint32_t strengthOf(const Attempt& a) const { return SharedZones::strength(a.slot - slotBase_); }
   // The attempts the next window can take in: within its capacity, and within the slots a
   // reservation tells apart from its earliest attempt's on.
@@ -282,9 +291,9 @@ class Engine {
   size_t capacity_ = 0;
   size_t round_ = 0;
   size_t buckets_ = 0;
-  // The bucket of position p is (p * bucketScale_) >> 32.
+  // The bucket of position p is (p * bucketScale_) >> 32, a product below buckets_ * 2^32.
   uint64_t bucketScale_ = 0;
-  std::vector<BucketSpans> spans_[2];
+  mutable std::vector<BucketSpans> spans_[2];
   std::vector<BucketTally> tallies_;
   size_t pendingCount_ = 0;
   // The slot of the window's earliest attempt, of its first attempt new to the round, and of
@@ -360,7 +369,7 @@ bool Engine::obtain() {
   // Every buffer at its largest before the threads start: nothing is obtained in a round.
   // The window and the draws are large blocks, whose pages are first touched by the team.
   const size_t threads = static_cast<size_t>(threads_);
-  const size_t mostBuckets = std::min(threads * BUCKETS_PER_THREAD, MOST_BUCKETS);
+  const size_t mostBuckets = bucketsFor(threads);
   try {
     for (auto& spans : spans_) spans.resize(mostBuckets);
     tallies_.resize(mostBuckets);
@@ -423,7 +432,7 @@ void Engine::touchFreshBlocks() {
 
 void Engine::setTeam(size_t team) {
   team_ = team;
-  buckets_ = std::min(team * BUCKETS_PER_THREAD, MOST_BUCKETS);
+  buckets_ = bucketsFor(team);
   const uint64_t cells = static_cast<uint64_t>(maze_.width) * static_cast<uint64_t>(maze_.height);
   bucketScale_ = (uint64_t{buckets_} << 32) / cells;
 }
@@ -450,9 +459,7 @@ void Engine::resetOwned(OwnedItems* items) const {
 
 void Engine::reserveBucket(Attempt* window, size_t bucket) {
   admit(window, bucket);
-  const BucketSpans& spans = this->spans()[bucket];
-  reserveRun(window + spans.pendingBegin, spans.pendingCount);
-  reserveRun(window + spans.newBegin, spans.newCount);
+  eachRun(window, bucket, [&](Attempt* slots, size_t count) { reserveRun(slots, count); });
 }
 
 // Reserves a run of attempts, each after asking for what it reads, in two steps ahead of it:
@@ -802,17 +809,18 @@ void Engine::commitBucket(Attempt* window, size_t bucket) {
       commit(a);
       if (a.verdict() == Verdict::PENDING) {
         ++tally.pending;
-        tally.earliestPending = std::min(tally.earliestPending, a.time());
-        tally.earliestPendingSlot = std::min(tally.earliestPendingSlot, a.slot - slotBase_);
+        // Slots follow time order, so the earliest slot is the earliest time.
+        if (a.slot - slotBase_ < tally.earliestPendingSlot) {
+          tally.earliestPendingSlot = a.slot - slotBase_;
+          tally.earliestPending = a.time();
+        }
       } else if (a.verdict() == Verdict::OPENED) {
         ++tally.opened;
         tally.latestOpening = std::max(tally.latestOpening, a.time());
       }
     }
   };
-  const BucketSpans& spans = this->spans()[bucket];
-  commitRun(window + spans.pendingBegin, spans.pendingCount);
-  commitRun(window + spans.newBegin, spans.newCount);
+  eachRun(window, bucket, commitRun);
   tallies_[bucket] = tally;
 }
 
@@ -828,7 +836,8 @@ void Engine::planRound(size_t team) {
   size_t pending = 0;
   size_t opened = 0;
   uint64_t earliestPending = UINT64_MAX;
-  BucketSpans* const next = nextSpans();
+  uint32_t earliestSlot = UINT32_MAX;
+  BucketSpans* const next = spansOf(round_ + 1);
   for (size_t bucket = 0; bucket < buckets_; ++bucket) {
     const BucketTally& tally = tallies_[bucket];
     next[bucket].pendingBegin = pending;
@@ -836,7 +845,10 @@ void Engine::planRound(size_t team) {
     pending += tally.pending;
     opened += tally.opened;
     latestOpening_ = std::max(latestOpening_, tally.latestOpening);
-    earliestPending = std::min(earliestPending, tally.earliestPending);
+    if (tally.earliestPendingSlot < earliestSlot) {
+      earliestSlot = tally.earliestPendingSlot;
+      earliestPending = tally.earliestPending;
+    }
   }
   // The openings known to come before every attempt still undecided: with nothing undecided,
   // all of them; otherwise at least the latest of each bucket whose openings all came before
@@ -850,10 +862,6 @@ void Engine::planRound(size_t team) {
     }
   }
   pendingCount_ = pending;
-  uint32_t earliestSlot = UINT32_MAX;
-  for (size_t bucket = 0; bucket < buckets_; ++bucket) {
-    earliestSlot = std::min(earliestSlot, tallies_[bucket].earliestPendingSlot);
-  }
   nextSlotBase_ = pending == 0 ? nextSlot_ : slotBase_ + earliestSlot;
   drawSummarised_ = false;
   if (refreshSummary_) {
@@ -897,17 +905,13 @@ void Engine::planRound(size_t team) {
   }
 }
 
-void Engine::carryPending(const Attempt* window, Attempt* next, size_t bucket) const {
-  const BucketSpans& spans = this->spans()[bucket];
-  size_t to = spans_[(round_ + 1) % 2][bucket].pendingBegin;
-  auto carry = [&](size_t begin, size_t count) {
-    for (size_t i = begin; i < begin + count; ++i) {
-      if (window[i].verdict() != Verdict::PENDING) continue;
-      next[to++] = window[i];
+void Engine::carryPending(Attempt* window, Attempt* next, size_t bucket) const {
+  Attempt* to = next + spansOf(round_ + 1)[bucket].pendingBegin;
+  eachRun(window, bucket, [&](const Attempt* slots, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      if (slots[i].verdict() == Verdict::PENDING) *to++ = slots[i];
     }
-  };
-  carry(spans.pendingBegin, spans.pendingCount);
-  carry(spans.newBegin, spans.newCount);
+  });
 }
 
 // Each chunk is drawn while the settled bits of the one before it come in, and its candidates
@@ -994,7 +998,7 @@ void Engine::placeDraws() {
   size_t taken = 0;
   uint64_t newFront = front_;
   bool cut = false;
-  BucketSpans* const next = nextSpans();
+  BucketSpans* const next = spansOf(round_ + 1);
   for (size_t bucket = 0; bucket < buckets_; ++bucket) next[bucket].newCount = 0;
   for (size_t index = 0; index < pieceCount_; ++index) {
     DrawPiece& piece = pieces_[index];
@@ -1041,8 +1045,7 @@ void Engine::placeDraws() {
 }
 
 void Engine::admit(Attempt* window, size_t bucket) const {
-  const BucketSpans& spans = this->spans()[bucket];
-  Attempt* to = window + spans.newBegin;
+  Attempt* to = window + spansOf(round_)[bucket].newBegin;
   for (size_t index = 0; index < pieceCount_; ++index) {
     const DrawPiece& piece = pieces_[index];
     if (piece.taken == 0) continue;
