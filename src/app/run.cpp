@@ -117,11 +117,14 @@ int32_t runLaby(std::FILE* input, Console& console, std::FILE* errors, uint32_t 
 
   console.message(SAVING_UNSOLVED);
   if (!readyToSave(console, errors)) return EXIT_FAILED;
-  bool picturesSaved =
-      checkSaved(maze.saveMonochrome(UNSOLVED_PICTURE), UNSOLVED_PICTURE, console, errors);
+  // The maze is solved while the unsolved picture, whose bytes are all written, goes out to
+  // the disk. The picture takes its name, and its failure is told, before the solving is: the
+  // dialogue reads as if one came after the other.
+  BegunPicture unsolved = beginMonochrome(UNSOLVED_PICTURE, maze);
+  const int32_t solved = maze.solve();
+  bool picturesSaved = checkSaved(unsolved.finish(), UNSOLVED_PICTURE, console, errors);
 
   console.message(SOLVING);
-  const int32_t solved = maze.solve();
   if (solved != RESULT_OK) {
     console.message(solved == RESULT_NO_MEMORY ? NO_MEMORY : NOT_SOLVED);
     return EXIT_FAILED;

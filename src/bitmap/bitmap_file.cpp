@@ -4,7 +4,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
 
 #include <omp.h>
 
@@ -81,13 +84,13 @@ int32_t failed(int error) { return -static_cast<int32_t>(error != 0 ? error : EI
 }  // namespace
 
 template <int BITS_PER_PIXEL>
-int32_t writeBitmap(const char* name, const Maze& maze, const uint8_t* palette) {
+BegunPicture beginBitmap(const char* name, const Maze& maze, const uint8_t* palette) {
   static_assert(BITS_PER_PIXEL == 1 || BITS_PER_PIXEL == 4);
   constexpr uint32_t PALETTE_BYTES = 4u << BITS_PER_PIXEL;
   constexpr uint32_t PIXEL_OFFSET = BITMAP_HEADER_BYTES + PALETTE_BYTES;
 
-  if (maze.width == 0 || maze.height == 0) return SAVE_EMPTY;
-  if (!maze.cells || maze.width < 0 || maze.height < 0) return failed(EINVAL);
+  if (maze.width == 0 || maze.height == 0) return {nullptr, SAVE_EMPTY};
+  if (!maze.cells || maze.width < 0 || maze.height < 0) return {nullptr, failed(EINVAL)};
 
   // The sizes are worked out in 64 bits: a grid of 2^31 - 1 positions three wide, whose rows
   // of three pixels take four bytes each, gives a file of at most 2.67 GiB, whose sizes still
@@ -108,8 +111,10 @@ int32_t writeBitmap(const char* name, const Maze& maze, const uint8_t* palette) 
   putLittleEndian(&head[34], imageBytes, 4);
   std::memcpy(&head[BITMAP_HEADER_BYTES], palette, PALETTE_BYTES);
 
-  PictureFile file(name);
-  if (!file.good()) return failed(file.close());
+  std::unique_ptr<PictureFile> picture(new (std::nothrow) PictureFile(name));
+  if (!picture) return {nullptr, failed(ENOMEM)};
+  PictureFile& file = *picture;
+  if (!file.good()) return {nullptr, failed(file.close())};
   file.put(head.data(), head.size());
 
   // Bottom row first. Small pictures are packed row by row: the whole bytes of a row straight
@@ -122,10 +127,33 @@ int32_t writeBitmap(const char* name, const Maze& maze, const uint8_t* palette) 
   } else {
     encodeRows(file, rows);
   }
-  const int error = file.close();
-  return error == 0 ? SAVE_WRITTEN : failed(error);
+  file.finishWriting();
+  return {std::move(picture), SAVE_WRITTEN};
 }
 
+BegunPicture::BegunPicture(std::unique_ptr<PictureFile> file, int32_t result)
+    : file_(std::move(file)), result_(result) {}
+
+BegunPicture::BegunPicture(BegunPicture&&) noexcept = default;
+BegunPicture& BegunPicture::operator=(BegunPicture&&) noexcept = default;
+BegunPicture::~BegunPicture() = default;
+
+int32_t BegunPicture::finish() {
+  if (file_) {
+    const int error = file_->close();
+    file_.reset();
+    if (error != 0) result_ = failed(error);
+  }
+  return result_;
+}
+
+template <int BITS_PER_PIXEL>
+int32_t writeBitmap(const char* name, const Maze& maze, const uint8_t* palette) {
+  return beginBitmap<BITS_PER_PIXEL>(name, maze, palette).finish();
+}
+
+template BegunPicture beginBitmap<1>(const char* name, const Maze& maze, const uint8_t* palette);
+template BegunPicture beginBitmap<4>(const char* name, const Maze& maze, const uint8_t* palette);
 template int32_t writeBitmap<1>(const char* name, const Maze& maze, const uint8_t* palette);
 template int32_t writeBitmap<4>(const char* name, const Maze& maze, const uint8_t* palette);
 

@@ -4,8 +4,12 @@
 
 namespace laby {
 
+BegunPicture beginMonochrome(const char* name, const Maze& maze) {
+  return beginBitmap<1>(name, maze, &MONOCHROME_PALETTE[0][0]);
+}
+
 int32_t Maze::saveMonochrome(const char* name) const {
-  return writeBitmap<1>(name, *this, &MONOCHROME_PALETTE[0][0]);
+  return beginMonochrome(name, *this).finish();
 }
 
 }  // namespace laby

@@ -39,6 +39,12 @@ void PictureFile::fail(int error) {
   file_.abandon();
 }
 
+void PictureFile::finishWriting() {
+  writeBlock();
+  if (good()) file_.startWriteOut();
+  block_.reset();
+}
+
 int PictureFile::close() {
   if (!closed_) {
     closed_ = true;

@@ -52,6 +52,10 @@ class PictureFile {
   // Appends the first `count` bytes of the room() just handed out.
   void added(size_t count) { used_ += count; }
 
+  // Writes out what is gathered and starts putting the picture on the disk while the program
+  // goes on; the block is given back. Nothing more may be put after it.
+  void finishWriting();
+
   // Writes out what is gathered, closes the file and puts it in place. 0 when the whole
   // picture stands under its name, otherwise the errno of the first failure (EIO where the
   // system gave none).

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -264,11 +265,15 @@ int FileReplacement::write(const uint8_t* bytes, size_t count) {
   return 0;
 }
 
+int FileReplacement::writeOut() {
+  return FlushFileBuffers(static_cast<HANDLE>(handle_)) ? 0 : errnoOf(GetLastError());
+}
+
 int FileReplacement::commit() {
   if (error_ != 0) return error_;
   // The content is on the disk before the name leads to it, and the rename is written
   // through before it returns: a system crash cannot leave the name on an empty file.
-  if (!FlushFileBuffers(static_cast<HANDLE>(handle_))) return fail(errnoOf(GetLastError()));
+  if (const int error = finishWriteOut(); error != 0) return fail(error);
   const HANDLE handle = static_cast<HANDLE>(handle_);
   handle_ = nullptr;
   if (!CloseHandle(handle)) return fail(errnoOf(GetLastError()));
@@ -284,6 +289,7 @@ int FileReplacement::commit() {
 }
 
 void FileReplacement::abandon() {
+  if (writingOut_.joinable()) writingOut_.join();
   if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
   handle_ = nullptr;
   if (!wideTemporary_.empty()) DeleteFileW(wideTemporary_.c_str());
@@ -519,16 +525,19 @@ int FileReplacement::write(const uint8_t* bytes, size_t count) {
   return 0;
 }
 
+// A device or a pipe, written directly, has nothing to write out. A file system that cannot
+// write out on demand (EINVAL, ENOSYS, ENOTSUP: some network and user-space ones) keeps the
+// picture as safe as it keeps any file, which is no reason to refuse it.
+int FileReplacement::writeOut() {
+  if (temporary_.empty() || fsync(descriptor_) == 0 || cannotWriteOut(errno)) return 0;
+  return errno;
+}
+
 int FileReplacement::commit() {
   if (error_ != 0) return error_;
   // The content is on the disk before the name leads to it: a system crash right after the
-  // rename could otherwise leave the name on an empty or partly written file. A device or a
-  // pipe, written directly, has nothing to write out. A file system that cannot write out on
-  // demand (EINVAL, ENOSYS, ENOTSUP: some network and user-space ones) keeps the picture as
-  // safe as it keeps any file, which is no reason to refuse it.
-  if (!temporary_.empty() && fsync(descriptor_) != 0 && !cannotWriteOut(errno)) {
-    return fail(errno);
-  }
+  // rename could otherwise leave the name on an empty or partly written file.
+  if (const int error = finishWriteOut(); error != 0) return fail(error);
   const int descriptor = descriptor_;
   descriptor_ = -1;
   if (close(descriptor) != 0) return fail(errno);
@@ -545,6 +554,7 @@ int FileReplacement::commit() {
 }
 
 void FileReplacement::abandon() {
+  if (writingOut_.joinable()) writingOut_.join();
   const BlockedSignals held(guardedSignals());
   if (descriptor_ >= 0) close(descriptor_);
   descriptor_ = -1;
@@ -557,6 +567,21 @@ void FileReplacement::abandon() {
 FileReplacement::~FileReplacement() { abandon(); }
 
 #endif
+
+void FileReplacement::startWriteOut() {
+  if (error_ != 0 || writingOut_.joinable()) return;
+  // Without a thread, commit() writes the content out itself.
+  try {
+    writingOut_ = std::thread([this] { writeOutResult_ = writeOut(); });
+  } catch (const std::system_error&) {
+  }
+}
+
+int FileReplacement::finishWriteOut() {
+  if (!writingOut_.joinable()) return writeOut();
+  writingOut_.join();
+  return writeOutResult_;
+}
 
 int FileReplacement::fail(int error) {
   if (error_ == 0) error_ = error != 0 ? error : EIO;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace laby {
 
@@ -49,6 +50,11 @@ class FileReplacement {
   // Appends `count` bytes. 0, or the errno of the failure, which also abandons the replacement.
   int write(const uint8_t* bytes, size_t count);
 
+  // Starts writing the content out to the disk on a thread of its own, so that the program
+  // goes on with other work meanwhile; commit() waits for it and fails as it would have failed
+  // itself. Nothing more may be written after it.
+  void startWriteOut();
+
   // Closes the temporary and renames it over the final name. 0 once the new content is in
   // place; otherwise the errno of the first failure, the temporary removed and the earlier
   // file untouched.
@@ -62,6 +68,11 @@ class FileReplacement {
 
  private:
   int fail(int error);
+  // Writes the content out to the disk before it takes the final name: 0, or the errno of the
+  // failure.
+  int writeOut();
+  // The result of writeOut(), waited for when startWriteOut() began it.
+  int finishWriteOut();
 
   std::string final_;
   std::string temporary_;
@@ -75,6 +86,9 @@ class FileReplacement {
   int descriptor_ = -1;
 #endif
   bool guarded_ = false;
+  std::thread writingOut_;
+  // writeOut()'s result on writingOut_, read once the thread is joined.
+  int writeOutResult_ = 0;
 };
 
 }  // namespace laby

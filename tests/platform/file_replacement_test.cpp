@@ -54,36 +54,47 @@ void (*disposition(int signalNumber))(int) {
   return action.sa_handler;
 }
 
+// Each case once as it is written and once with its write-out started ahead of the commit,
+// on a thread of its own: nothing shows of it until the commit.
 TEST(FileReplacementTest, TakesTheNameOnlyOnceCommitted) {
-  TempDir dir;
-  writeFile("p.bmp", "earlier");
-  FileReplacement file("p.bmp");
-  ASSERT_EQ(file.error(), 0);
-  const std::string temporary = file.temporaryName();
-  EXPECT_EQ(temporary.rfind("p.bmp.", 0), 0u) << temporary;
-  ASSERT_EQ(writeAll(file, CONTENT), 0);
-  EXPECT_EQ(names(), (std::set<std::string>{"p.bmp", temporary}));
-  EXPECT_EQ(readFile("p.bmp"), "earlier");
-  ASSERT_EQ(file.commit(), 0);
-  EXPECT_EQ(names(), std::set<std::string>{"p.bmp"});
-  EXPECT_EQ(readFile("p.bmp"), CONTENT);
-  EXPECT_EQ(file.temporaryName(), "");
+  for (const bool writtenOutEarly : {false, true}) {
+    SCOPED_TRACE(writtenOutEarly ? "written out early" : "written out in the commit");
+    TempDir dir;
+    writeFile("p.bmp", "earlier");
+    FileReplacement file("p.bmp");
+    ASSERT_EQ(file.error(), 0);
+    const std::string temporary = file.temporaryName();
+    EXPECT_EQ(temporary.rfind("p.bmp.", 0), 0u) << temporary;
+    ASSERT_EQ(writeAll(file, CONTENT), 0);
+    if (writtenOutEarly) file.startWriteOut();
+    EXPECT_EQ(names(), (std::set<std::string>{"p.bmp", temporary}));
+    EXPECT_EQ(readFile("p.bmp"), "earlier");
+    ASSERT_EQ(file.commit(), 0);
+    EXPECT_EQ(names(), std::set<std::string>{"p.bmp"});
+    EXPECT_EQ(readFile("p.bmp"), CONTENT);
+    EXPECT_EQ(file.temporaryName(), "");
+  }
 }
 
 TEST(FileReplacementTest, NotCommittedLeavesTheEarlierFileAndNoTemporary) {
-  TempDir dir;
-  writeFile("p.bmp", "earlier");
-  {
-    FileReplacement file("p.bmp");
-    ASSERT_EQ(writeAll(file, CONTENT), 0);
+  for (const bool writtenOutEarly : {false, true}) {
+    SCOPED_TRACE(writtenOutEarly ? "written out early" : "written out in the commit");
+    TempDir dir;
+    writeFile("p.bmp", "earlier");
+    {
+      FileReplacement file("p.bmp");
+      ASSERT_EQ(writeAll(file, CONTENT), 0);
+      if (writtenOutEarly) file.startWriteOut();
+    }
+    {
+      FileReplacement file("p.bmp");
+      ASSERT_EQ(writeAll(file, CONTENT), 0);
+      if (writtenOutEarly) file.startWriteOut();
+      file.abandon();
+    }
+    EXPECT_EQ(names(), std::set<std::string>{"p.bmp"});
+    EXPECT_EQ(readFile("p.bmp"), "earlier");
   }
-  {
-    FileReplacement file("p.bmp");
-    ASSERT_EQ(writeAll(file, CONTENT), 0);
-    file.abandon();
-  }
-  EXPECT_EQ(names(), std::set<std::string>{"p.bmp"});
-  EXPECT_EQ(readFile("p.bmp"), "earlier");
 }
 
 TEST(FileReplacementTest, AFailedRenameRemovesTheTemporary) {
