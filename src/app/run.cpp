@@ -117,14 +117,18 @@ int32_t runLaby(std::FILE* input, Console& console, std::FILE* errors, uint32_t 
 
   console.message(SAVING_UNSOLVED);
   if (!readyToSave(console, errors)) return EXIT_FAILED;
-  // The maze is solved while the unsolved picture, whose bytes are all written, goes out to
-  // the disk. The picture takes its name, and its failure is told, before the solving is: the
-  // dialogue reads as if one came after the other.
+  // Where the dialogue goes out only as it is flushed (a file, a pipe), the maze is solved
+  // while the unsolved picture, whose bytes are all written, goes out to the disk: the picture
+  // takes its name, and its failure is told, before the solving is, so the output is the same
+  // as one after the other. A terminal shows the solving's message as it comes: there the
+  // picture is finished first, and the maze solved after the message.
+  const bool solveWhileWritingOut = !console.interactive();
   BegunPicture unsolved = beginMonochrome(UNSOLVED_PICTURE, maze);
-  const int32_t solved = maze.solve();
+  int32_t solved = solveWhileWritingOut ? maze.solve() : RESULT_OK;
   bool picturesSaved = checkSaved(unsolved.finish(), UNSOLVED_PICTURE, console, errors);
 
   console.message(SOLVING);
+  if (!solveWhileWritingOut) solved = maze.solve();
   if (solved != RESULT_OK) {
     console.message(solved == RESULT_NO_MEMORY ? NO_MEMORY : NOT_SOLVED);
     return EXIT_FAILED;

@@ -128,6 +128,9 @@ class Console {
   // True once a write or a flush to the stream has failed (a closed stream, a broken pipe).
   bool failed() const;
 
+  // Whether each message shows as soon as it is written (a terminal).
+  bool interactive() const { return interactive_; }
+
  private:
   static constexpr size_t BUFFER_BYTES = 1 << 16;
   static constexpr std::string_view PROGRESS_PREFIX = "Zones : ";
