@@ -54,19 +54,32 @@ void (*disposition(int signalNumber))(int) {
   return action.sa_handler;
 }
 
-// Each case once as it is written and once with its write-out started ahead of the commit,
-// on a thread of its own: nothing shows of it until the commit.
+// The two ways a replacement is written out: in the commit, or started ahead of it on a
+// thread of its own, of which nothing shows until the commit.
+struct WriteOut {
+  bool early;
+  const char* name;
+};
+constexpr WriteOut WRITE_OUTS[] = {{false, "written out in the commit"},
+                                   {true, "written out early"}};
+
+// Writes CONTENT, then starts the write-out if `writeOut` is the early one.
+int writeContent(FileReplacement& file, const WriteOut& writeOut) {
+  const int error = writeAll(file, CONTENT);
+  if (error == 0 && writeOut.early) file.startWriteOut();
+  return error;
+}
+
 TEST(FileReplacementTest, TakesTheNameOnlyOnceCommitted) {
-  for (const bool writtenOutEarly : {false, true}) {
-    SCOPED_TRACE(writtenOutEarly ? "written out early" : "written out in the commit");
+  for (const WriteOut& writeOut : WRITE_OUTS) {
+    SCOPED_TRACE(writeOut.name);
     TempDir dir;
     writeFile("p.bmp", "earlier");
     FileReplacement file("p.bmp");
     ASSERT_EQ(file.error(), 0);
     const std::string temporary = file.temporaryName();
     EXPECT_EQ(temporary.rfind("p.bmp.", 0), 0u) << temporary;
-    ASSERT_EQ(writeAll(file, CONTENT), 0);
-    if (writtenOutEarly) file.startWriteOut();
+    ASSERT_EQ(writeContent(file, writeOut), 0);
     EXPECT_EQ(names(), (std::set<std::string>{"p.bmp", temporary}));
     EXPECT_EQ(readFile("p.bmp"), "earlier");
     ASSERT_EQ(file.commit(), 0);
@@ -77,19 +90,17 @@ TEST(FileReplacementTest, TakesTheNameOnlyOnceCommitted) {
 }
 
 TEST(FileReplacementTest, NotCommittedLeavesTheEarlierFileAndNoTemporary) {
-  for (const bool writtenOutEarly : {false, true}) {
-    SCOPED_TRACE(writtenOutEarly ? "written out early" : "written out in the commit");
+  for (const WriteOut& writeOut : WRITE_OUTS) {
+    SCOPED_TRACE(writeOut.name);
     TempDir dir;
     writeFile("p.bmp", "earlier");
     {
       FileReplacement file("p.bmp");
-      ASSERT_EQ(writeAll(file, CONTENT), 0);
-      if (writtenOutEarly) file.startWriteOut();
+      ASSERT_EQ(writeContent(file, writeOut), 0);
     }
     {
       FileReplacement file("p.bmp");
-      ASSERT_EQ(writeAll(file, CONTENT), 0);
-      if (writtenOutEarly) file.startWriteOut();
+      ASSERT_EQ(writeContent(file, writeOut), 0);
       file.abandon();
     }
     EXPECT_EQ(names(), std::set<std::string>{"p.bmp"});
