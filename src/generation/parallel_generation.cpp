@@ -157,7 +157,7 @@ class Engine {
  public:
   Engine(Maze& maze, uint64_t cycle, int threads, Console& console)
       : maze_(maze),
-        zoneGrid_(maze),
+        zoneGrid_(maze, ZoneOrder::ALONG_ROWS),
         console_(console),
         cycle_(cycle),
         threads_(threads),

@@ -22,10 +22,21 @@ class ZoneMap;
 // In every case it is (x / 2) * rows + y / 2 again: one formula for every open position,
 // whose cells the grid reads.
 //
+// Which number a passage has shows in no output, only whether two zones share a root does,
+// so a grid may also number the passages along each row instead, (y / 2) * columns + x / 2,
+// with the same property. The engine on many threads does: there the zones of a stretch of
+// rows, which one thread evaluates round after round, are one stretch of the registry.
+//
 // The grid reads the maze it was made for and must not outlive it.
+enum class ZoneOrder : uint8_t { DOWN_COLUMNS, ALONG_ROWS };
+
 class ZoneGrid {
  public:
-  explicit ZoneGrid(const Maze& maze) : maze_(maze), rows_((maze.height - 1) / 2) {}
+  explicit ZoneGrid(const Maze& maze, ZoneOrder order = ZoneOrder::DOWN_COLUMNS)
+      : maze_(maze),
+        rows_((maze.height - 1) / 2),
+        columnStep_(order == ZoneOrder::DOWN_COLUMNS ? rows_ : 1),
+        rowStep_(order == ZoneOrder::DOWN_COLUMNS ? 1 : (maze.width - 1) / 2) {}
 
   ZoneGrid(const ZoneGrid&) = delete;
   ZoneGrid& operator=(const ZoneGrid&) = delete;
@@ -35,7 +46,9 @@ class ZoneGrid {
 
   // The zone number the position (x, y) has or would have once open. Coordinates are never
   // negative, so halving them is a shift.
-  int32_t number(int32_t x, int32_t y) const { return (x >> 1) * rows_ + (y >> 1); }
+  int32_t number(int32_t x, int32_t y) const {
+    return (x >> 1) * columnStep_ + (y >> 1) * rowStep_;
+  }
 
   // The zones an attempt at the interior position (x, y), other than a passage, looks up: for a
   // row or column wall its two passages (left and right, or above and below), for a pillar the
@@ -64,6 +77,10 @@ class ZoneGrid {
  private:
   const Maze& maze_;
   const int32_t rows_;
+  // What the number grows by from one column of passages to the next, and from one row to the
+  // next.
+  const int32_t columnStep_;
+  const int32_t rowStep_;
 };
 
 // Gives every passage of the lattice its own zone: creates zones 0 … N - 1 in the registry,
