@@ -174,7 +174,11 @@ class Engine {
   // The window's attempts are kept in buckets by position, this many a thread, each a stretch
   // of rows. Each thread reserves, commits and carries over the same buckets in every round,
   // and so mostly reads the lines it wrote itself the round before.
-  static constexpr size_t BUCKETS_PER_THREAD = 4;
+  // Sixteen a thread, so that the last bucket of a phase, which may leave the others waiting,
+  // is a small share of it; the draws' pieces sort by bucket and are placed bucket by bucket,
+  // so past MOST_BUCKETS in all, a thread has fewer.
+  static constexpr size_t BUCKETS_PER_THREAD = 16;
+  static constexpr size_t MOST_BUCKETS = 1024;
   static constexpr size_t NO_ITEM = SIZE_MAX;
   // Attempts a thread draws at a time before it tests their settled bits.
   static constexpr size_t DRAW_CHUNK = 256;
@@ -247,7 +251,9 @@ class Engine {
     run(window + spans.pendingBegin, spans.pendingCount);
     run(window + spans.newBegin, spans.newCount);
   }
-  static size_t bucketsFor(size_t team) { return team * BUCKETS_PER_THREAD; }
+  static size_t bucketsFor(size_t team) {
+    return std::max(team, std::min(team * BUCKETS_PER_THREAD, MOST_BUCKETS));
+  }
   uint32_t strengthOf(const Attempt& a) const { return SharedZones::strength(a.slot - slotBase_); }
   // The attempts the next window can take in: within its capacity, and within the slots a
   // reservation tells apart from its earliest attempt's on.
