@@ -174,10 +174,14 @@ class Engine {
   // The window's attempts are kept in buckets by position, this many a thread, each a stretch
   // of rows. Each thread reserves, commits and carries over the same buckets in every round,
   // and so mostly reads the lines it wrote itself the round before.
-  // Sixteen a thread, so that the last bucket of a phase, which may leave the others waiting,
-  // is a small share of it; the draws' pieces sort by bucket and are placed bucket by bucket,
-  // so past MOST_BUCKETS in all, a thread has fewer.
-  static constexpr size_t BUCKETS_PER_THREAD = 16;
+  // Up to sixteen a thread, so that the last bucket of a phase, which may leave the others
+  // waiting, is a small share of it; but a bucket costs its admission a pass over every piece
+  // of the draws, and the planning one more, so a bucket holds at least BUCKET_ATTEMPTS of the
+  // window's capacity, and there are at most MOST_BUCKETS in all, once at least
+  // LEAST_BUCKETS_PER_THREAD a thread.
+  static constexpr size_t LEAST_BUCKETS_PER_THREAD = 4;
+  static constexpr size_t MOST_BUCKETS_PER_THREAD = 16;
+  static constexpr size_t BUCKET_ATTEMPTS = 1024;
   static constexpr size_t MOST_BUCKETS = 1024;
   static constexpr size_t NO_ITEM = SIZE_MAX;
   // Attempts a thread draws at a time before it tests their settled bits.
@@ -251,8 +255,10 @@ class Engine {
     run(window + spans.pendingBegin, spans.pendingCount);
     run(window + spans.newBegin, spans.newCount);
   }
-  static size_t bucketsFor(size_t team) {
-    return std::max(team, std::min(team * BUCKETS_PER_THREAD, MOST_BUCKETS));
+  size_t bucketsFor(size_t team) const {
+    const size_t most = std::max(team, std::min(team * MOST_BUCKETS_PER_THREAD, MOST_BUCKETS));
+    return std::clamp(capacity_ / BUCKET_ATTEMPTS, std::min(team * LEAST_BUCKETS_PER_THREAD, most),
+                      most);
   }
   uint32_t strengthOf(const Attempt& a) const { return SharedZones::strength(a.slot - slotBase_); }
   // The attempts the next window can take in: within its capacity, and within the slots a
