@@ -157,7 +157,7 @@ class Engine {
  public:
   Engine(Maze& maze, uint64_t cycle, int threads, Console& console)
       : maze_(maze),
-        zoneGrid_(maze, ZoneOrder::ALONG_ROWS),
+        zoneGrid_(maze),
         console_(console),
         cycle_(cycle),
         threads_(threads),
@@ -175,10 +175,10 @@ class Engine {
   // of rows. Each thread reserves, commits and carries over the same buckets in every round,
   // and so mostly reads the lines it wrote itself the round before.
   // Up to sixteen a thread, so that the last bucket of a phase, which may leave the others
-  // waiting, is a small share of it; but a bucket costs its admission a pass over every piece
-  // of the draws, and the planning one more, so a bucket holds at least BUCKET_ATTEMPTS of the
-  // window's capacity, and there are at most MOST_BUCKETS in all, once at least
-  // LEAST_BUCKETS_PER_THREAD a thread.
+  // waiting, is a small share of it. But a bucket costs its admission a pass over every piece
+  // of the draws, and the planning one more: so a bucket holds at least BUCKET_ATTEMPTS of the
+  // window's capacity unless that leaves fewer than LEAST_BUCKETS_PER_THREAD a thread, and
+  // there are at most MOST_BUCKETS in all, or one a thread when the team is larger.
   static constexpr size_t LEAST_BUCKETS_PER_THREAD = 4;
   static constexpr size_t MOST_BUCKETS_PER_THREAD = 16;
   static constexpr size_t BUCKET_ATTEMPTS = 1024;
@@ -278,7 +278,7 @@ class Engine {
   }
 
   Maze& maze_;
-  const ZoneGrid zoneGrid_;
+  const RowZoneGrid zoneGrid_;
   Console& console_;
   const uint64_t cycle_;
   const int threads_;

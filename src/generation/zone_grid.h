@@ -11,6 +11,10 @@ namespace laby {
 
 class ZoneMap;
 
+// How a zone grid numbers the passages: down each column, one column after the other, as
+// generation is defined, or along each row.
+enum class ZoneOrder : uint8_t { DOWN_COLUMNS, ALONG_ROWS };
+
 // The zone number of every position of a maze being generated, indexed like the cells: -1 at
 // a wall, and at an open position the number of the zone it was given or opened into.
 //
@@ -23,31 +27,30 @@ class ZoneMap;
 // whose cells the grid reads.
 //
 // Which number a passage has shows in no output, only whether two zones share a root does,
-// so a grid may also number the passages along each row instead, (y / 2) * columns + x / 2,
-// with the same property. The engine on many threads does: there the zones of a stretch of
-// rows, which one thread evaluates round after round, are one stretch of the registry.
+// so a grid may also number the passages along each row instead (ZoneOrder::ALONG_ROWS),
+// (y / 2) * columns + x / 2, with the same property. The engine on many threads does: there
+// the zones of a stretch of rows, which one thread evaluates round after round, are one
+// stretch of the registry. The order is fixed when the grid is compiled, so that a number
+// costs what it costs one way.
 //
 // The grid reads the maze it was made for and must not outlive it.
-enum class ZoneOrder : uint8_t { DOWN_COLUMNS, ALONG_ROWS };
-
-class ZoneGrid {
+template <ZoneOrder ORDER>
+class BasicZoneGrid {
  public:
-  explicit ZoneGrid(const Maze& maze, ZoneOrder order = ZoneOrder::DOWN_COLUMNS)
-      : maze_(maze),
-        rows_((maze.height - 1) / 2),
-        columnStep_(order == ZoneOrder::DOWN_COLUMNS ? rows_ : 1),
-        rowStep_(order == ZoneOrder::DOWN_COLUMNS ? 1 : (maze.width - 1) / 2) {}
+  explicit BasicZoneGrid(const Maze& maze)
+      : maze_(maze), step_(ORDER == ZoneOrder::DOWN_COLUMNS ? rowsOf(maze) : columnsOf(maze)) {}
 
-  ZoneGrid(const ZoneGrid&) = delete;
-  ZoneGrid& operator=(const ZoneGrid&) = delete;
+  BasicZoneGrid(const BasicZoneGrid&) = delete;
+  BasicZoneGrid& operator=(const BasicZoneGrid&) = delete;
 
   // The number of passages of the lattice, which is the number of zones: N.
-  int32_t passages() const { return ((maze_.width - 1) / 2) * rows_; }
+  int32_t passages() const { return columnsOf(maze_) * rowsOf(maze_); }
 
   // The zone number the position (x, y) has or would have once open. Coordinates are never
   // negative, so halving them is a shift.
   int32_t number(int32_t x, int32_t y) const {
-    return (x >> 1) * columnStep_ + (y >> 1) * rowStep_;
+    if constexpr (ORDER == ZoneOrder::DOWN_COLUMNS) return (x >> 1) * step_ + (y >> 1);
+    return (y >> 1) * step_ + (x >> 1);
   }
 
   // The zones an attempt at the interior position (x, y), other than a passage, looks up: for a
@@ -75,13 +78,19 @@ class ZoneGrid {
   }
 
  private:
+  // The passages of a row of the lattice, and of a column.
+  static int32_t columnsOf(const Maze& maze) { return (maze.width - 1) / 2; }
+  static int32_t rowsOf(const Maze& maze) { return (maze.height - 1) / 2; }
+
   const Maze& maze_;
-  const int32_t rows_;
-  // What the number grows by from one column of passages to the next, and from one row to the
-  // next.
-  const int32_t columnStep_;
-  const int32_t rowStep_;
+  // What a zone number grows by from one column of passages to the next, down each column, or
+  // from one row to the next, along each row.
+  const int32_t step_;
 };
+
+// The grid as generation is defined, and the one of the engine on many threads.
+using ZoneGrid = BasicZoneGrid<ZoneOrder::DOWN_COLUMNS>;
+using RowZoneGrid = BasicZoneGrid<ZoneOrder::ALONG_ROWS>;
 
 // Gives every passage of the lattice its own zone: creates zones 0 … N - 1 in the registry,
 // in increasing order, each its own root.

@@ -118,6 +118,25 @@ TEST(GenerationTest, NumbersPassagesDownEachColumn) {
   }
 }
 
+// The numbering the engine uses: along each row, every passage a number of its own from 0 to
+// N - 1, and every wall or pillar that opens the number of the passage right of or below it.
+TEST(GenerationTest, NumbersPassagesAlongEachRowForTheEngine) {
+  const auto maze = latticeMaze(7, 5);
+  const RowZoneGrid zoneGrid(*maze);
+  EXPECT_EQ(zoneGrid.passages(), 6);
+  const int32_t expected[5][7] = {
+      {-1, -1, -1, -1, -1, -1, -1}, {-1, 0, -1, 1, -1, 2, -1},    {-1, -1, -1, -1, -1, -1, -1},
+      {-1, 3, -1, 4, -1, 5, -1},    {-1, -1, -1, -1, -1, -1, -1},
+  };
+  for (int32_t y = 0; y < 5; ++y) {
+    for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(zoneGrid.at(x, y), expected[y][x]);
+  }
+  // A row wall, a column wall and a pillar, each opened: the passage right of or below it.
+  EXPECT_EQ(zoneGrid.number(2, 1), 1);
+  EXPECT_EQ(zoneGrid.number(1, 2), 3);
+  EXPECT_EQ(zoneGrid.number(2, 2), 4);
+}
+
 // The one wall of a two-passage maze: it takes the zone of the second passage, which is
 // linked under the first.
 TEST(GenerationTest, TwoPassagesJoinThroughTheirWall) {
