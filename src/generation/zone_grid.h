@@ -30,8 +30,8 @@ enum class ZoneOrder : uint8_t { DOWN_COLUMNS, ALONG_ROWS };
 // so a grid may also number the passages along each row instead (ZoneOrder::ALONG_ROWS),
 // (y / 2) * columns + x / 2, with the same property. The engine on many threads does: there
 // the zones of a stretch of rows, which one thread evaluates round after round, are one
-// stretch of the registry. The order is fixed when the grid is compiled, so that a number
-// costs what it costs one way.
+// stretch of the registry. The order is a parameter of the type, so that a number takes one
+// multiplication whichever it is.
 //
 // The grid reads the maze it was made for and must not outlive it.
 template <ZoneOrder ORDER>
