@@ -101,6 +101,16 @@ TEST(GenerationTest, RefusedSizeDoesNothing) {
   EXPECT_EQ(g.output, "");
 }
 
+// The entries a zone grid of the 7 x 5 lattice gives every position.
+using LatticeNumbers = int32_t[5][7];
+
+template <typename Grid>
+void expectNumbers(const Grid& zoneGrid, const LatticeNumbers& expected) {
+  for (int32_t y = 0; y < 5; ++y) {
+    for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(zoneGrid.at(x, y), expected[y][x]) << x << "," << y;
+  }
+}
+
 TEST(GenerationTest, NumbersPassagesDownEachColumn) {
   const auto maze = latticeMaze(7, 5);
   const ZoneGrid zoneGrid(*maze);
@@ -109,13 +119,11 @@ TEST(GenerationTest, NumbersPassagesDownEachColumn) {
   numberZones(zoneGrid, zoneMap);
   EXPECT_EQ(zoneMap.size(), 6u);
   for (int32_t zone = 0; zone < 6; ++zone) EXPECT_EQ(zoneMap[zone], zone);
-  const int32_t expected[5][7] = {
+  const LatticeNumbers expected = {
       {-1, -1, -1, -1, -1, -1, -1}, {-1, 0, -1, 2, -1, 4, -1},    {-1, -1, -1, -1, -1, -1, -1},
       {-1, 1, -1, 3, -1, 5, -1},    {-1, -1, -1, -1, -1, -1, -1},
   };
-  for (int32_t y = 0; y < 5; ++y) {
-    for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(zoneGrid.at(x, y), expected[y][x]);
-  }
+  expectNumbers(zoneGrid, expected);
 }
 
 // The numbering the engine uses: along each row, every passage a number of its own from 0 to
@@ -124,13 +132,11 @@ TEST(GenerationTest, NumbersPassagesAlongEachRowForTheEngine) {
   const auto maze = latticeMaze(7, 5);
   const RowZoneGrid zoneGrid(*maze);
   EXPECT_EQ(zoneGrid.passages(), 6);
-  const int32_t expected[5][7] = {
+  const LatticeNumbers expected = {
       {-1, -1, -1, -1, -1, -1, -1}, {-1, 0, -1, 1, -1, 2, -1},    {-1, -1, -1, -1, -1, -1, -1},
       {-1, 3, -1, 4, -1, 5, -1},    {-1, -1, -1, -1, -1, -1, -1},
   };
-  for (int32_t y = 0; y < 5; ++y) {
-    for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(zoneGrid.at(x, y), expected[y][x]);
-  }
+  expectNumbers(zoneGrid, expected);
   // A row wall, a column wall and a pillar, each opened: the passage right of or below it.
   EXPECT_EQ(zoneGrid.number(2, 1), 1);
   EXPECT_EQ(zoneGrid.number(1, 2), 3);
