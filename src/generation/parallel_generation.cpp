@@ -1115,10 +1115,10 @@ ParallelOutcome Engine::run() {
     }
     const auto cells = static_cast<int64_t>(maze_.width) * maze_.height;
     uint8_t* const cell = maze_.cells.get();
+    // Only a claimed wall has the claim's bit, and without it the cell is a plain wall: every
+    // cell loses the bit, without a branch on which have it, so that the loop is vector code.
 #pragma omp for schedule(static)
-    for (int64_t p = 0; p < cells; ++p) {
-      if ((cell[p] & CLAIM) != 0) cell[p] = CELL_WALL;
-    }
+    for (int64_t p = 0; p < cells; ++p) cell[p] &= static_cast<uint8_t>(~CLAIM);
   }
   lines_->finish();
   return {stalled_ ? RESULT_TOO_LARGE : RESULT_OK, zonesLeft_, stalled_, latestOpening_};
