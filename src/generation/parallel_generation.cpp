@@ -185,7 +185,7 @@ class Engine {
   static constexpr size_t MOST_BUCKETS = 1024;
   static constexpr size_t NO_ITEM = SIZE_MAX;
   // Attempts a thread draws at a time before it tests their settled bits.
-  static constexpr size_t DRAW_CHUNK = 256;
+  static constexpr size_t DRAW_CHUNK = 128;
   static_assert(DRAW_CHUNK % LaneDraw::LANES == 0);
   // Pieces of draws per thread and round: enough that a slow thread holds up no one for long.
   static constexpr size_t PIECES_PER_THREAD = 8;
