@@ -35,6 +35,11 @@ namespace laby {
 
 namespace {
 
+// total × part / whole, rounded down, for part ≤ whole < 2^32, without forming the product.
+constexpr uint64_t partOf(uint64_t total, uint64_t part, uint64_t whole) {
+  return total / whole * part + total % whole * part / whole;
+}
+
 // The corners of a pillar, in the order its attempt keeps their roots, and the two corners
 // each of its sides joins, sides in generation's order (left, right, up, down).
 constexpr int32_t UPPER_LEFT = 0;
@@ -144,6 +149,9 @@ struct alignas(64) OwnedItems {
 struct DrawPiece {
   uint64_t begin;
   uint64_t end;
+  // Where its room for kept attempts begins among the round's draws, and its size.
+  size_t roomBegin;
+  size_t room;
   // The attempts kept and, when the piece's room ran out, the time its drawing stopped at.
   uint32_t kept;
   bool stoppedShort;
@@ -190,7 +198,7 @@ class Engine {
   // Pieces of draws per thread and round: enough that a slow thread holds up no one for long.
   static constexpr size_t PIECES_PER_THREAD = 8;
   // The most attempts a piece keeps: a thread sorts them by bucket in a room of its own.
-  static constexpr size_t KEPT_ROOM = 4096;
+  static constexpr size_t KEPT_ROOM = 8192;
   // A sweep comes each time the zones left fall by this ratio, from 1 / SWEEP_RATIO of the
   // passages on, in bands of rows, one a bucket, each swept by the bucket's thread.
   static constexpr int64_t SWEEP_RATIO = 8;
@@ -271,10 +279,11 @@ class Engine {
     return static_cast<size_t>((static_cast<uint64_t>(position) * bucketScale_) >> 32);
   }
   size_t* pieceStarts(size_t piece) const { return &pieceStarts_[piece * (buckets_ + 1)]; }
-  // The pieces that keep at most KEPT_ROOM attempts in all between them `room` and a quarter
-  // more.
+  // The pieces that keep between them `room` and a quarter more, each at most KEPT_ROOM: the
+  // first, the largest, keeps at most twice the average.
   static size_t mostPieces(size_t room) {
-    return (room + room / 4 + KEPT_ROOM - DRAW_CHUNK - 1) / (KEPT_ROOM - DRAW_CHUNK);
+    constexpr size_t AVERAGE = KEPT_ROOM / 2 - DRAW_CHUNK;
+    return (room + room / 4 + AVERAGE - 1) / AVERAGE;
   }
 
   Maze& maze_;
@@ -325,7 +334,6 @@ class Engine {
   std::vector<size_t> sortHeads_;
   std::vector<Drawn> keptRooms_;
   size_t pieceCount_ = 0;
-  size_t pieceRoom_ = 0;
   LargeBlock<Drawn> drawn_;
   // The next attempt to draw, and the share of drawn attempts kept last time, as counts.
   uint64_t front_ = 0;
@@ -396,7 +404,7 @@ bool Engine::obtain() {
   }
   buffers_[0] = obtainLargeBlock<Attempt>(capacity_);
   buffers_[1] = obtainLargeBlock<Attempt>(capacity_);
-  const size_t drawnCount = capacity_ + capacity_ / 4 + DRAW_CHUNK * pieces_.size();
+  const size_t drawnCount = capacity_ + capacity_ / 4 + (DRAW_CHUNK + 1) * pieces_.size();
   drawn_ = obtainLargeBlock<Drawn>(drawnCount);
   sweepRoots_ = obtainLargeBlock<int32_t>(static_cast<size_t>(threads_) * 2 * sweepColumns());
   freshBlocks_ = {zones_.storage(),
@@ -910,10 +918,25 @@ void Engine::planRound(size_t team) {
   // A piece drawing more than two chunks has at most KEPT_ROOM attempts' room.
   const size_t mostCount = std::max(team * PIECES_PER_THREAD, mostPieces(room));
   pieceCount_ = static_cast<size_t>(std::clamp<uint64_t>(drawCount / DRAW_CHUNK, 1, mostCount));
-  pieceRoom_ = std::min(KEPT_ROOM, (room + room / 4) / pieceCount_ + DRAW_CHUNK);
-  for (size_t piece = 0; piece < pieceCount_; ++piece) {
-    pieces_[piece].begin = front_ + drawCount * piece / pieceCount_;
-    pieces_[piece].end = front_ + drawCount * (piece + 1) / pieceCount_;
+  // Piece i of P takes 2 (P - i) - 1 of P^2 parts of the draws, and as large a part of the
+  // room: the pieces shrink from twice the average to a part of it, so that the threads handed
+  // the last of them wait for one another less. There are eight pieces a thread, or as many
+  // as the room needs, so P^2 stays far below 2^32.
+  const uint64_t pieces = pieceCount_;
+  const uint64_t parts = pieces * pieces;
+  const uint64_t keptRoom = room + room / 4;
+  auto drawsBefore = [&](uint64_t piece) {
+    return partOf(drawCount, piece * (2 * pieces - piece), parts);
+  };
+  size_t roomAt = 0;
+  for (size_t index = 0; index < pieceCount_; ++index) {
+    DrawPiece& piece = pieces_[index];
+    piece.begin = front_ + drawsBefore(index);
+    piece.end = front_ + drawsBefore(index + 1);
+    const uint64_t share = 2 * (pieces - index) - 1;
+    piece.room = std::min<size_t>(KEPT_ROOM, partOf(keptRoom, share, parts) + DRAW_CHUNK + 1);
+    piece.roomBegin = roomAt;
+    roomAt += piece.room;
   }
 }
 
@@ -930,7 +953,7 @@ void Engine::carryPending(Attempt* window, Attempt* next, size_t bucket) const {
 // tested after; through the summary, only those it marks are candidates.
 void Engine::drawPiece(size_t index) {
   DrawPiece& piece = pieces_[index];
-  Drawn* const kept = &drawn_[index * pieceRoom_];
+  Drawn* const kept = &drawn_[piece.roomBegin];
   piece.kept = 0;
   piece.stoppedShort = false;
   piece.drawnUpTo = piece.end;
@@ -948,7 +971,7 @@ void Engine::drawPiece(size_t index) {
     const uint64_t nextTime = time + drawn;
     const size_t nextDrawn = drawAsking(piece.end - nextTime, chunks[current ^ 1]);
     const size_t tested = chunk.candidateCount;
-    if (count + tested <= pieceRoom_) {
+    if (count + tested <= piece.room) {
       // Room for every attempt tested: each is written and only the unsettled ones are
       // counted, so that the test takes no branch.
       for (size_t k = 0; k < tested; ++k) {
@@ -960,7 +983,7 @@ void Engine::drawPiece(size_t index) {
       for (size_t k = 0; k < tested; ++k) {
         const size_t i = chunk.candidates[k];
         if (settledShared(chunk.positions[i])) continue;
-        if (count == pieceRoom_) {
+        if (count == piece.room) {
           piece.stoppedShort = true;
           piece.drawnUpTo = time + i;
           drawn = 0;
@@ -1022,7 +1045,7 @@ void Engine::placeDraws() {
     // every piece before it was taken whole.
     if (taken + piece.kept > room) {
       piece.taken = room - taken;
-      const Drawn* const kept = &drawn_[index * pieceRoom_];
+      const Drawn* const kept = &drawn_[piece.roomBegin];
       for (size_t i = 0; i < piece.kept; ++i) {
         if (kept[i].kept < piece.taken) ++next[bucketOf(kept[i].position)].newCount;
         if (kept[i].kept == piece.taken) newFront = kept[i].time;
@@ -1061,7 +1084,7 @@ void Engine::admit(Attempt* window, size_t bucket) const {
   for (size_t index = 0; index < pieceCount_; ++index) {
     const DrawPiece& piece = pieces_[index];
     if (piece.taken == 0) continue;
-    const Drawn* const kept = &drawn_[index * pieceRoom_];
+    const Drawn* const kept = &drawn_[piece.roomBegin];
     const size_t* const starts = pieceStarts(index);
     for (size_t i = starts[bucket]; i < starts[bucket + 1]; ++i) {
       const Drawn& drawn = kept[i];
