@@ -136,6 +136,8 @@ struct BucketTally {
   uint64_t latestOpening;
   uint64_t earliestPending;
   uint32_t earliestPendingSlot;
+  // The attempts still pending of each of the bucket's two runs, moved to the run's start.
+  uint32_t pendingInRun[2];
 };
 
 // The next item of a phase whose items are each owned by one thread of the team: the thread
@@ -811,8 +813,10 @@ void Engine::commitBucket(Attempt* window, size_t bucket) {
   // What an attempt holding a root reads and writes, asked for AHEAD attempts before: the root
   // words, and what opening a wall writes.
   constexpr size_t AHEAD = 16;
-  BucketTally tally{0, 0, 0, UINT64_MAX, UINT32_MAX};
+  BucketTally tally{0, 0, 0, UINT64_MAX, UINT32_MAX, {0, 0}};
+  size_t run = 0;
   auto commitRun = [&](Attempt* slots, size_t count) {
+    uint32_t& pendingHere = tally.pendingInRun[run++];
     auto askEarly = [&](size_t i) {
       if (i >= count) return;
       const Attempt& a = slots[i];
@@ -834,6 +838,9 @@ void Engine::commitBucket(Attempt* window, size_t bucket) {
           tally.earliestPendingSlot = a.slot - slotBase_;
           tally.earliestPending = a.time();
         }
+        // Only the attempts still pending are read after this phase, when they are carried
+        // over: gathered here, they are carried without a pass over the whole run.
+        slots[pendingHere++] = a;
       } else if (a.verdict() == Verdict::OPENED) {
         ++tally.opened;
         tally.latestOpening = std::max(tally.latestOpening, a.time());
@@ -941,12 +948,11 @@ void Engine::planRound(size_t team) {
 }
 
 void Engine::carryPending(Attempt* window, Attempt* next, size_t bucket) const {
+  const BucketSpans& spans = spansOf(round_)[bucket];
+  const BucketTally& tally = tallies_[bucket];
   Attempt* to = next + spansOf(round_ + 1)[bucket].pendingBegin;
-  eachRun(window, bucket, [&](const Attempt* slots, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      if (slots[i].verdict() == Verdict::PENDING) *to++ = slots[i];
-    }
-  });
+  to = std::copy_n(window + spans.pendingBegin, tally.pendingInRun[0], to);
+  std::copy_n(window + spans.newBegin, tally.pendingInRun[1], to);
 }
 
 // Each chunk is drawn while the settled bits of the one before it come in, and its candidates
