@@ -124,6 +124,9 @@ struct BucketSpans {
   size_t pendingCount;
   size_t newBegin;
   size_t newCount;
+  // The attempts of each run that their reservation left undecided, moved to the run's start:
+  // the commit phase reads only those.
+  size_t undecided[2];
 };
 
 // What the commit phase found in one bucket of the window.
@@ -219,7 +222,7 @@ class Engine {
   size_t nextOwned(OwnedItems* items) const;
   void resetOwned(OwnedItems* items) const;
   void reserveBucket(Attempt* window, size_t bucket);
-  void reserveRun(Attempt* slots, size_t count);
+  size_t reserveRun(Attempt* slots, size_t count);
   void reserve(Attempt& a, int32_t x, int32_t y, int32_t& knownRoot);
   void sweep(size_t band);
   size_t sweepColumns() const { return static_cast<size_t>(maze_.width / 2); }
@@ -258,13 +261,6 @@ class Engine {
   // Where the buckets lie in the window of round `round`; the planning between rounds writes the
   // next round's.
   BucketSpans* spansOf(size_t round) const { return spans_[round % 2].data(); }
-  // Calls run(attempts, count) for each of the two runs of `bucket` in this round's window.
-  template <typename Run>
-  void eachRun(Attempt* window, size_t bucket, const Run& run) const {
-    const BucketSpans& spans = spansOf(round_)[bucket];
-    run(window + spans.pendingBegin, spans.pendingCount);
-    run(window + spans.newBegin, spans.newCount);
-  }
   size_t bucketsFor(size_t team) const {
     const size_t most = std::max(team, std::min(team * MOST_BUCKETS_PER_THREAD, MOST_BUCKETS));
     return std::clamp(capacity_ / BUCKET_ATTEMPTS, std::min(team * LEAST_BUCKETS_PER_THREAD, most),
@@ -481,15 +477,18 @@ void Engine::resetOwned(OwnedItems* items) const {
 
 void Engine::reserveBucket(Attempt* window, size_t bucket) {
   admit(window, bucket);
-  eachRun(window, bucket, [&](Attempt* slots, size_t count) { reserveRun(slots, count); });
+  BucketSpans& spans = spansOf(round_)[bucket];
+  spans.undecided[0] = reserveRun(window + spans.pendingBegin, spans.pendingCount);
+  spans.undecided[1] = reserveRun(window + spans.newBegin, spans.newCount);
 }
 
 // Reserves a run of attempts, each after asking for what it reads, in two steps ahead of it:
 // AHEAD_FAR attempts before, the settled word it may write and the words of the zones a wall
 // looks up, or the cells of a pillar's four walls; AHEAD_NEAR attempts before, the parents
 // those zone words name. The reads of many attempts are then on their way at once instead of
-// each waiting for memory in turn.
-void Engine::reserveRun(Attempt* slots, size_t count) {
+// each waiting for memory in turn. Answers how many are left undecided, moved to the run's
+// start in their order.
+size_t Engine::reserveRun(Attempt* slots, size_t count) {
   constexpr size_t AHEAD_NEAR = 8;
   constexpr size_t AHEAD_FAR = 24;
   // The coordinates of the attempts from AHEAD_FAR before on, found when first asked for.
@@ -527,11 +526,15 @@ void Engine::reserveRun(Attempt* slots, size_t count) {
   for (size_t i = 0; i < AHEAD_FAR; ++i) askEarly(i);
   for (size_t i = 0; i < AHEAD_NEAR; ++i) askParents(i);
   int32_t knownRoot = SharedZones::NO_ZONE;
+  size_t undecided = 0;
   for (size_t i = 0; i < count; ++i) {
     askEarly(i + AHEAD_FAR);
     askParents(i + AHEAD_NEAR);
     reserve(slots[i], xs[i % PLACES], ys[i % PLACES], knownRoot);
+    // Behind the attempts still to be read, those asked for ahead included.
+    if (slots[i].verdict() == Verdict::PENDING) slots[undecided++] = slots[i];
   }
+  return undecided;
 }
 
 void Engine::reserve(Attempt& a, int32_t x, int32_t y, int32_t& knownRoot) {
@@ -814,9 +817,7 @@ void Engine::commitBucket(Attempt* window, size_t bucket) {
   // words, and what opening a wall writes.
   constexpr size_t AHEAD = 16;
   BucketTally tally{0, 0, 0, UINT64_MAX, UINT32_MAX, {0, 0}};
-  size_t run = 0;
-  auto commitRun = [&](Attempt* slots, size_t count) {
-    uint32_t& pendingHere = tally.pendingInRun[run++];
+  auto commitRun = [&](Attempt* slots, size_t count, uint32_t& pendingHere) {
     auto askEarly = [&](size_t i) {
       if (i >= count) return;
       const Attempt& a = slots[i];
@@ -847,7 +848,9 @@ void Engine::commitBucket(Attempt* window, size_t bucket) {
       }
     }
   };
-  eachRun(window, bucket, commitRun);
+  const BucketSpans& spans = spansOf(round_)[bucket];
+  commitRun(window + spans.pendingBegin, spans.undecided[0], tally.pendingInRun[0]);
+  commitRun(window + spans.newBegin, spans.undecided[1], tally.pendingInRun[1]);
   tallies_[bucket] = tally;
 }
 
