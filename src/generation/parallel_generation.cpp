@@ -281,8 +281,11 @@ class Engine {
   // first, the largest, keeps at most twice the average.
   static size_t mostPieces(size_t room) {
     constexpr size_t AVERAGE = KEPT_ROOM / 2 - DRAW_CHUNK;
-    return (room + room / 4 + AVERAGE - 1) / AVERAGE;
+    return (keptRoomFor(room) + AVERAGE - 1) / AVERAGE;
   }
+  // The attempts the pieces of a round keep at most between them, to fill a window's `room`:
+  // a quarter more, since the share kept is only foreseen.
+  static size_t keptRoomFor(size_t room) { return room + room / 4; }
 
   Maze& maze_;
   const RowZoneGrid zoneGrid_;
@@ -402,7 +405,7 @@ bool Engine::obtain() {
   }
   buffers_[0] = obtainLargeBlock<Attempt>(capacity_);
   buffers_[1] = obtainLargeBlock<Attempt>(capacity_);
-  const size_t drawnCount = capacity_ + capacity_ / 4 + (DRAW_CHUNK + 1) * pieces_.size();
+  const size_t drawnCount = keptRoomFor(capacity_) + (DRAW_CHUNK + 1) * pieces_.size();
   drawn_ = obtainLargeBlock<Drawn>(drawnCount);
   sweepRoots_ = obtainLargeBlock<int32_t>(static_cast<size_t>(threads_) * 2 * sweepColumns());
   freshBlocks_ = {zones_.storage(),
@@ -486,8 +489,9 @@ void Engine::reserveBucket(Attempt* window, size_t bucket) {
 // AHEAD_FAR attempts before, the settled word it may write and the words of the zones a wall
 // looks up, or the cells of a pillar's four walls; AHEAD_NEAR attempts before, the parents
 // those zone words name. The reads of many attempts are then on their way at once instead of
-// each waiting for memory in turn. Answers how many are left undecided, moved to the run's
-// start in their order.
+// each waiting for memory in turn. Every attempt of a run is undecided when it comes: carried
+// over still pending, or new. Answers how many are left undecided, moved to the run's start in
+// their order.
 size_t Engine::reserveRun(Attempt* slots, size_t count) {
   constexpr size_t AHEAD_NEAR = 8;
   constexpr size_t AHEAD_FAR = 24;
@@ -496,9 +500,8 @@ size_t Engine::reserveRun(Attempt* slots, size_t count) {
   static_assert(PLACES > AHEAD_FAR && std::has_single_bit(PLACES));
   int32_t xs[PLACES];
   int32_t ys[PLACES];
-  auto pending = [&](size_t i) { return i < count && slots[i].verdict() == Verdict::PENDING; };
   auto askEarly = [&](size_t i) {
-    if (!pending(i)) return;
+    if (i >= count) return;
     const int32_t p = slots[i].position;
     const int32_t y = p / maze_.width;
     const int32_t x = p - y * maze_.width;
@@ -518,7 +521,7 @@ size_t Engine::reserveRun(Attempt* slots, size_t count) {
   };
   auto askParents = [&](size_t i) {
     // Walls only: their positions are the odd ones, the grid's width being odd.
-    if (!pending(i) || (slots[i].position & 1) == 0) return;
+    if (i >= count || (slots[i].position & 1) == 0) return;
     const auto [zoneA, zoneB] = zoneGrid_.attemptZones(xs[i % PLACES], ys[i % PLACES]);
     zones_.prefetchParent(zoneA);
     zones_.prefetchParent(zoneB);
@@ -538,7 +541,6 @@ size_t Engine::reserveRun(Attempt* slots, size_t count) {
 }
 
 void Engine::reserve(Attempt& a, int32_t x, int32_t y, int32_t& knownRoot) {
-  if (a.verdict() != Verdict::PENDING) return;
   const int32_t p = a.position;
   // An attempt drawn for this round was drawn unsettled after every settling of the rounds
   // before. Only an attempt at the same position in this phase can have settled it since, and
@@ -706,8 +708,8 @@ void Engine::open(const Attempt& a) {
   settle(a.position);
 }
 
+// Only the attempts that reserving left undecided come here.
 void Engine::commit(Attempt& a) {
-  if (a.verdict() != Verdict::PENDING) return;
   const uint32_t strength = strengthOf(a);
   if (a.kind() == Kind::PAIR) {
     const int32_t rootA = a.roots[0];
@@ -821,7 +823,7 @@ void Engine::commitBucket(Attempt* window, size_t bucket) {
     auto askEarly = [&](size_t i) {
       if (i >= count) return;
       const Attempt& a = slots[i];
-      if (a.verdict() != Verdict::PENDING || a.kind() != Kind::PAIR) return;
+      if (a.kind() != Kind::PAIR) return;
       zones_.prefetch(a.roots[0]);
       zones_.prefetch(a.roots[1]);
       prefetchForWrite(&maze_.cells[static_cast<size_t>(a.position)]);
@@ -922,7 +924,8 @@ void Engine::planRound(size_t team) {
   // Enough draws to fill the room at the share of them kept last time, within bounds: never
   // past the limit, and never more than an eighth of the draws so far, so that near the end,
   // when few draws are kept, the threads draw at most that far past the last opening.
-  const uint64_t wanted = (room + room / 4) * lastDrawn_ / lastKept_ + 1;
+  const uint64_t keptRoom = keptRoomFor(room);
+  const uint64_t wanted = keptRoom * lastDrawn_ / lastKept_ + 1;
   const uint64_t most = std::max<uint64_t>((uint64_t{1} << 16) * team, front_ / 8);
   const uint64_t drawCount = std::min({wanted, most, limit - front_});
   // A piece drawing more than two chunks has at most KEPT_ROOM attempts' room.
@@ -934,7 +937,6 @@ void Engine::planRound(size_t team) {
   // as the room needs, so P^2 stays far below 2^32.
   const uint64_t pieces = pieceCount_;
   const uint64_t parts = pieces * pieces;
-  const uint64_t keptRoom = room + room / 4;
   auto drawsBefore = [&](uint64_t piece) {
     return partOf(drawCount, piece * (2 * pieces - piece), parts);
   };
