@@ -514,6 +514,7 @@ FileReplacement::FileReplacement(const char* name) {
 
 int FileReplacement::write(const uint8_t* bytes, size_t count) {
   if (error_ != 0) return error_;
+  const auto from = static_cast<off_t>(written_);
   while (count > 0) {
     const ssize_t written = ::write(descriptor_, bytes, count);
     if (written < 0 && errno == EINTR) continue;
@@ -521,7 +522,15 @@ int FileReplacement::write(const uint8_t* bytes, size_t count) {
     if (written == 0) return fail(EIO);
     bytes += written;
     count -= static_cast<size_t>(written);
+    written_ += static_cast<int64_t>(written);
   }
+#ifdef __linux__
+  // The disk starts on these bytes now, while the next ones are made, so that writing the
+  // content out before the rename waits only for what is left. It only asks for what the
+  // write-out does anyway, whose result alone counts.
+  const off_t size = static_cast<off_t>(written_) - from;
+  if (!temporary_.empty()) sync_file_range(descriptor_, from, size, SYNC_FILE_RANGE_WRITE);
+#endif
   return 0;
 }
 

@@ -84,6 +84,8 @@ class FileReplacement {
   std::wstring wideTemporary_;
 #else
   int descriptor_ = -1;
+  // The bytes written so far.
+  int64_t written_ = 0;
 #endif
   bool guarded_ = false;
   std::thread writingOut_;
