@@ -48,6 +48,7 @@ class FileReplacement {
   int error() const { return error_; }
 
   // Appends `count` bytes. 0, or the errno of the failure, which also abandons the replacement.
+  // On Linux the disk starts on them at once, so that the write-out waits only for the rest.
   int write(const uint8_t* bytes, size_t count);
 
   // Starts writing the content out to the disk on a thread of its own, so that the program
