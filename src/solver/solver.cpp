@@ -227,14 +227,17 @@ bool searchPath(const Maze& maze, uint8_t* visited, int32_t start, int32_t goal,
 
 }  // namespace
 
-int32_t Maze::solve() {
-  if (!isValidSize(width, height) || !cells) return RESULT_BAD_SIZE;
+int32_t solveOnTeam(Maze& maze, int team) {
+  const int32_t width = maze.width;
+  const int32_t height = maze.height;
+  uint8_t* const cells = maze.cells.get();
+  if (!isValidSize(width, height) || cells == nullptr) return RESULT_BAD_SIZE;
   const int32_t start = pathStart(width);
   const int32_t goal = pathGoal(width, height);
   if (cells[static_cast<size_t>(start)] != CELL_OPEN) return RESULT_BLOCKED_END;
   if (cells[static_cast<size_t>(goal)] != CELL_OPEN) return RESULT_BLOCKED_END;
   // Such a grid never comes from generation; refusing it keeps every step inside the grid.
-  if (!borderIsClosed(*this)) return RESULT_NO_PATH;
+  if (!borderIsClosed(maze)) return RESULT_NO_PATH;
 
   std::deque<int32_t> stack;
   {
@@ -245,16 +248,16 @@ int32_t Maze::solve() {
     if (!visited) return RESULT_NO_MEMORY;
     bool found = false;
     try {
-      if (const int threads = teamThreads(); positions >= PARALLEL_SOLVE_POSITIONS && threads > 1) {
-        pruneDeadEnds(*this, visited.get(), start, goal, startableThreads(threads));
+      if (team > 1) {
+        pruneDeadEnds(maze, visited.get(), start, goal, startableThreads(team));
         // The goal keeps whatever count pruning left it; the search must still be able to
         // enter it. The start is never entered: it is where the search stands first.
         visited[static_cast<size_t>(goal)] = 2;
-        found = searchPath<isLive>(*this, visited.get(), start, goal, stack);
+        found = searchPath<isLive>(maze, visited.get(), start, goal, stack);
       } else {
         // Walls and paths already block, passages can already be entered: one copy sets it up.
-        std::memcpy(visited.get(), cells.get(), positions);
-        found = searchPath<isOpen>(*this, visited.get(), start, goal, stack);
+        std::memcpy(visited.get(), cells, positions);
+        found = searchPath<isOpen>(maze, visited.get(), start, goal, stack);
       }
     } catch (const std::bad_alloc&) {
       return RESULT_NO_MEMORY;
@@ -269,6 +272,10 @@ int32_t Maze::solve() {
     stack.pop_back();
   }
   return RESULT_OK;
+}
+
+int32_t Maze::solve() {
+  return solveOnTeam(*this, solveTeam(int64_t{width} * height, teamThreads()));
 }
 
 }  // namespace laby

@@ -154,14 +154,15 @@ struct Grid {
 };
 
 // Perfect mazes, mazes with cycles and dead ends, and random noise with a closed border, some
-// without a path; the largest above PARALLEL_SOLVE_POSITIONS (2^23), so that it is pruned by
-// the team of threads.
+// without a path; one between HALF_TEAM_SOLVE_POSITIONS (2^19) and PARALLEL_SOLVE_POSITIONS
+// (2^23), pruned by half the threads given, and the largest above, pruned by all of them.
 std::vector<Grid> comparedGrids() {
   std::vector<Grid> grids;
   const struct {
     int32_t width;
     int32_t height;
-  } sizes[] = {{3, 3}, {5, 3}, {3, 9}, {7, 7}, {21, 13}, {61, 101}, {301, 301}, {4097, 2049}};
+  } sizes[] = {{3, 3},    {5, 3},     {3, 9},       {7, 7},      {21, 13},
+               {61, 101}, {301, 301}, {1001, 1001}, {4097, 2049}};
   uint32_t seed = 1;
   for (const auto& size : sizes) {
     const std::string name = std::to_string(size.width) + " x " + std::to_string(size.height);
@@ -183,6 +184,8 @@ std::vector<Grid> comparedGrids() {
 TEST(SolverTest, MarksWhatThePlainSearchMarksOnEveryThreadCount) {
   const int defaultThreads = omp_get_max_threads();
   ASSERT_GE(int64_t{4097} * 2049, PARALLEL_SOLVE_POSITIONS);
+  ASSERT_GE(int64_t{1001} * 1001, HALF_TEAM_SOLVE_POSITIONS);
+  ASSERT_LT(int64_t{1001} * 1001, PARALLEL_SOLVE_POSITIONS);
   std::vector<Grid> grids = comparedGrids();
   int32_t paths = 0;
   for (const Grid& grid : grids) {
@@ -198,6 +201,15 @@ TEST(SolverTest, MarksWhatThePlainSearchMarksOnEveryThreadCount) {
       Maze solved(maze.width, maze.height);
       std::memcpy(solved.cells.get(), maze.cells.get(), positions);
       EXPECT_EQ(solved.solve(), expectedResult);
+      EXPECT_EQ(std::memcmp(solved.cells.get(), expected.cells.get(), positions), 0);
+    }
+    // Pruned whatever the size, on teams that leave some bands a row or none.
+    omp_set_num_threads(defaultThreads);
+    for (const int team : {2, 3, 8, 16}) {
+      SCOPED_TRACE(grid.name + " pruned on " + std::to_string(team) + " threads");
+      Maze solved(maze.width, maze.height);
+      std::memcpy(solved.cells.get(), maze.cells.get(), positions);
+      EXPECT_EQ(solveOnTeam(solved, team), expectedResult);
       EXPECT_EQ(std::memcmp(solved.cells.get(), expected.cells.get(), positions), 0);
     }
   }
