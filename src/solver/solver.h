@@ -27,10 +27,11 @@ constexpr int64_t HALF_TEAM_SOLVE_POSITIONS = int64_t{1} << 19;
 
 // The threads the dead ends of a grid of `positions` are pruned on when `threads` are given; 1
 // for none, the grid then searched as it is on the calling thread. The search alone explores
-// a share of the maze that differs from maze to maze, the pruning all of it: between the two
-// sizes, on the average maze, the search takes 1.4 to 2.3 times as long as the pruning on half
-// the threads (bench/solver), and a team that leaves half the cores free does not wait, barrier
-// after barrier, for a thread whose core another program has taken.
+// a share of the maze that differs from maze to maze, the pruning all of it: on eight mazes
+// (BM_SolveMazes), the search took 1.2 times as long as the pruning on seven of fifteen
+// threads at 725 × 725 and 2.7 times at 2001 × 2001, and about as long as on three at
+// 725 × 725. A team that leaves half the cores free does not wait, barrier after barrier, for
+// a thread whose core another program has taken.
 constexpr int solveTeam(int64_t positions, int threads) {
   if (threads < 2) return 1;
   if (positions >= PARALLEL_SOLVE_POSITIONS) return threads;

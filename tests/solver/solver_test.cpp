@@ -204,7 +204,6 @@ TEST(SolverTest, MarksWhatThePlainSearchMarksOnEveryThreadCount) {
       EXPECT_EQ(std::memcmp(solved.cells.get(), expected.cells.get(), positions), 0);
     }
     // Pruned whatever the size, on teams that leave some bands a row or none.
-    omp_set_num_threads(defaultThreads);
     for (const int team : {2, 3, 8, 16}) {
       SCOPED_TRACE(grid.name + " pruned on " + std::to_string(team) + " threads");
       Maze solved(maze.width, maze.height);
