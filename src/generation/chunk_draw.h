@@ -80,12 +80,14 @@ class ChunkDraw {
   }
 
   // Draws as drawAsking does, but notes in the chunk's candidates the attempts that may be at
-  // unsettled positions and asks for their bits alone. Every attempt is a candidate but those
-  // at passages, which generation settles before its first draw, and, given a summary of
-  // `settled`, those at positions it shows in the set.
+  // unsettled positions, and asks for none of their bits: the caller asks for them one at a
+  // time among its other work (askCandidate). Asked for all at once, a chunk's lines are more
+  // than a core waits for together, and the thread stalls on the asks beyond those. Every
+  // attempt is a candidate but those at passages, which generation settles before its first
+  // draw, and, given a summary of the settled set, those at positions it shows in the set.
   template <size_t N>
   size_t drawCandidates(uint32_t& state, uint64_t most, CandidateChunk<N>& chunk,
-                        const PositionSet& settled, const SetSummary* summary) const {
+                        const SetSummary* summary) const {
     const size_t drawn =
         draw(state, static_cast<size_t>(most < N ? most : N), chunk.xs, chunk.ys, chunk.positions);
     // Noted without a branch: whether an attempt is a candidate is as good as random.
@@ -102,11 +104,15 @@ class ChunkDraw {
         count += marked && !isLatticePassage(chunk.xs[i], chunk.ys[i]) ? 1 : 0;
       }
     }
-    for (size_t k = 0; k < count; ++k) {
-      settled.prefetch(static_cast<size_t>(chunk.positions[chunk.candidates[k]]));
-    }
     chunk.candidateCount = count;
     return drawn;
+  }
+
+  // Asks for the bit in `settled` of candidate k of `chunk`, so that it has come in by the time
+  // the candidate is tested.
+  template <size_t N>
+  static void askCandidate(const CandidateChunk<N>& chunk, size_t k, const PositionSet& settled) {
+    settled.prefetch(static_cast<size_t>(chunk.positions[chunk.candidates[k]]));
   }
 
  private:

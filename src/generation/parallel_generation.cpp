@@ -961,7 +961,8 @@ void Engine::carryPending(Attempt* window, Attempt* next, size_t bucket) const {
 }
 
 // Each chunk is drawn while the settled bits of the one before it come in, and its candidates
-// tested after; through the summary, only those it marks are candidates.
+// tested after; through the summary, only those it marks are candidates. A chunk's bits are
+// asked for while the chunk before it is tested, one beside each test.
 void Engine::drawPiece(size_t index) {
   DrawPiece& piece = pieces_[index];
   Drawn* const kept = &drawn_[piece.roomBegin];
@@ -970,27 +971,36 @@ void Engine::drawPiece(size_t index) {
   piece.drawnUpTo = piece.end;
   uint32_t state = advanceRandomState(firstState_, piece.begin * valuesPerAttempt_);
   const SetSummary* const summary = drawSummarised_ ? &summary_ : nullptr;
-  auto drawAsking = [&](uint64_t most, DrawChunk& chunk) {
-    return draws_.drawCandidates(state, most, chunk, settled_, summary);
+  auto drawCandidates = [&](uint64_t most, DrawChunk& chunk) {
+    return draws_.drawCandidates(state, most, chunk, summary);
+  };
+  auto ask = [&](const DrawChunk& chunk, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) ChunkDraw::askCandidate(chunk, k, settled_);
   };
   DrawChunk chunks[2];
   uint64_t time = piece.begin;
-  size_t drawn = drawAsking(piece.end - time, chunks[0]);
+  size_t drawn = drawCandidates(piece.end - time, chunks[0]);
+  ask(chunks[0], 0, chunks[0].candidateCount);
   size_t count = 0;
   for (size_t current = 0; drawn != 0; current ^= 1) {
     const DrawChunk& chunk = chunks[current];
+    const DrawChunk& following = chunks[current ^ 1];
     const uint64_t nextTime = time + drawn;
-    const size_t nextDrawn = drawAsking(piece.end - nextTime, chunks[current ^ 1]);
+    const size_t nextDrawn = drawCandidates(piece.end - nextTime, chunks[current ^ 1]);
     const size_t tested = chunk.candidateCount;
+    const size_t toAsk = following.candidateCount;
     if (count + tested <= piece.room) {
       // Room for every attempt tested: each is written and only the unsettled ones are
       // counted, so that the test takes no branch.
       for (size_t k = 0; k < tested; ++k) {
+        if (k < toAsk) ChunkDraw::askCandidate(following, k, settled_);
         const size_t i = chunk.candidates[k];
         kept[count] = {time + i, chunk.positions[i], static_cast<uint32_t>(count)};
         count += settledShared(chunk.positions[i]) ? 0 : 1;
       }
+      ask(following, tested, toAsk);
     } else {
+      ask(following, 0, toAsk);
       for (size_t k = 0; k < tested; ++k) {
         const size_t i = chunk.candidates[k];
         if (settledShared(chunk.positions[i])) continue;
