@@ -984,9 +984,9 @@ void Engine::drawPiece(size_t index) {
   size_t count = 0;
   for (size_t current = 0; drawn != 0; current ^= 1) {
     const DrawChunk& chunk = chunks[current];
-    const DrawChunk& following = chunks[current ^ 1];
+    DrawChunk& following = chunks[current ^ 1];
     const uint64_t nextTime = time + drawn;
-    const size_t nextDrawn = drawCandidates(piece.end - nextTime, chunks[current ^ 1]);
+    const size_t nextDrawn = drawCandidates(piece.end - nextTime, following);
     const size_t tested = chunk.candidateCount;
     const size_t toAsk = following.candidateCount;
     if (count + tested <= piece.room) {
