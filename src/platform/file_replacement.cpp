@@ -514,7 +514,8 @@ FileReplacement::FileReplacement(const char* name) {
 
 int FileReplacement::write(const uint8_t* bytes, size_t count) {
   if (error_ != 0) return error_;
-  const auto from = static_cast<off_t>(written_);
+  // Only Linux reads it, below.
+  [[maybe_unused]] const auto from = static_cast<off_t>(written_);
   while (count > 0) {
     const ssize_t written = ::write(descriptor_, bytes, count);
     if (written < 0 && errno == EINTR) continue;
