@@ -14,6 +14,7 @@
 #include "generation/chunk_draw.h"
 #include "generation/coordinate_draw.h"
 #include "generation/generation.h"
+#include "generation/joined_sweep.h"
 #include "generation/lane_draw.h"
 #include "generation/pillar_sides.h"
 #include "generation/position_set.h"
@@ -204,9 +205,6 @@ class Engine {
   static constexpr size_t PIECES_PER_THREAD = 8;
   // The most attempts a piece keeps: a thread sorts them by bucket in a room of its own.
   static constexpr size_t KEPT_ROOM = 8192;
-  // A sweep comes each time the zones left fall by this ratio, from 1 / SWEEP_RATIO of the
-  // passages on, in bands of rows, one a bucket, each swept by the bucket's thread.
-  static constexpr int64_t SWEEP_RATIO = 8;
   // Once fewer than one draw in SUMMARY_KEPT_SHARE is kept, each commit phase also refreshes
   // the settled set's summary, SUMMARY_ITEM words of it an item (128 KiB of the set); the draws
   // go through it once it marks fewer than one word of the set in SUMMARY_MARKED_SHARE. With
@@ -225,7 +223,6 @@ class Engine {
   size_t reserveRun(Attempt* slots, size_t count);
   void reserve(Attempt& a, int32_t x, int32_t y, int32_t& knownRoot);
   void sweep(size_t band);
-  size_t sweepColumns() const { return static_cast<size_t>(maze_.width / 2); }
   void commitBucket(Attempt* window, size_t bucket);
   size_t summaryItems() const;
   void refreshSummary(size_t item);
@@ -407,7 +404,7 @@ bool Engine::obtain() {
   buffers_[1] = obtainLargeBlock<Attempt>(capacity_);
   const size_t drawnCount = keptRoomFor(capacity_) + (DRAW_CHUNK + 1) * pieces_.size();
   drawn_ = obtainLargeBlock<Drawn>(drawnCount);
-  sweepRoots_ = obtainLargeBlock<int32_t>(static_cast<size_t>(threads_) * 2 * sweepColumns());
+  sweepRoots_ = obtainLargeBlock<int32_t>(static_cast<size_t>(threads_) * sweepRootRoom(maze_));
   freshBlocks_ = {zones_.storage(),
                   {buffers_[0].get(), capacity_ * sizeof(Attempt)},
                   {buffers_[1].get(), capacity_ * sizeof(Attempt)},
@@ -641,65 +638,14 @@ void Engine::sweep(size_t band) {
   const auto bands = static_cast<int64_t>(sweepBands_);
   const auto first = static_cast<int32_t>(1 + int64_t{rows} * static_cast<int64_t>(band) / bands);
   const auto end = static_cast<int32_t>(1 + int64_t{rows} * static_cast<int64_t>(band + 1) / bands);
-  // The roots of the passages of two passage rows, each looked up when first needed (UNKNOWN
-  // until then). The rows are swept downwards, so of the two rows kept the upper one is given
-  // up for the next.
-  constexpr int32_t UNKNOWN = -1;
-  const size_t columns = sweepColumns();
-  int32_t* roots[2] = {&sweepRoots_[static_cast<size_t>(omp_get_thread_num()) * 2 * columns],
-                       nullptr};
-  roots[1] = roots[0] + columns;
-  int32_t rowOf[2] = {-1, -1};
   int32_t knownRoot = SharedZones::NO_ZONE;
-  auto rowRoots = [&](int32_t y) {
-    if (rowOf[0] == y) return roots[0];
-    if (rowOf[1] == y) return roots[1];
-    const int32_t slot = rowOf[0] < rowOf[1] ? 0 : 1;
-    rowOf[slot] = y;
-    std::fill(roots[slot], roots[slot] + columns, UNKNOWN);
-    return roots[slot];
-  };
-  auto rootOf = [&](int32_t* row, int32_t x, int32_t y) {
-    int32_t& root = row[x >> 1];
-    if (root == UNKNOWN) root = zones_.findRoot(zoneGrid_.number(x, y), knownRoot);
-    return root;
-  };
-  constexpr size_t WORD = PositionSet::WORD_POSITIONS;
-  for (int32_t y = first; y < end; ++y) {
-    // Passages are settled from the start, so what is left unsettled in a row of passages is
-    // row walls, and in the rows between, column walls and pillars.
-    const bool passageRow = (y & 1) != 0;
-    int32_t* const above = rowRoots(passageRow ? y : y - 1);
-    int32_t* const below = passageRow ? above : rowRoots(y + 1);
-    const auto rowStart = static_cast<size_t>(maze_.index(0, y));
-    const size_t from = rowStart + 1;
-    const size_t to = rowStart + static_cast<size_t>(maze_.width) - 1;
-    for (size_t word = from / WORD; word * WORD < to; ++word) {
-      uint64_t unsettled = ~settled_.wordShared(word);
-      if (word * WORD < from) unsettled &= ~uint64_t{0} << (from - word * WORD);
-      if ((word + 1) * WORD > to) unsettled &= ~uint64_t{0} >> ((word + 1) * WORD - to);
-      // Settled a word at a time: one atomic operation for the positions of a word, not one
-      // each.
-      uint64_t joinedPositions = 0;
-      for (; unsettled != 0; unsettled &= unsettled - 1) {
-        const auto bit = static_cast<size_t>(std::countr_zero(unsettled));
-        const size_t p = word * WORD + bit;
-        const auto x = static_cast<int32_t>(p - rowStart);
-        bool joined = false;
-        if (passageRow) {
-          joined = rootOf(above, x - 1, y) == rootOf(above, x + 1, y);
-        } else if ((x & 1) != 0) {
-          joined = rootOf(above, x, y - 1) == rootOf(below, x, y + 1);
-        } else {
-          const int32_t root = rootOf(above, x - 1, y - 1);
-          joined = rootOf(above, x + 1, y - 1) == root && rootOf(below, x - 1, y + 1) == root &&
-                   rootOf(below, x + 1, y + 1) == root;
-        }
-        joinedPositions |= uint64_t{joined} << bit;
-      }
-      if (joinedPositions != 0) settled_.insertWordShared(word, joinedPositions);
-    }
-  }
+  sweepJoined(
+      maze_, zoneGrid_, first, end,
+      &sweepRoots_[static_cast<size_t>(omp_get_thread_num()) * sweepRootRoom(maze_)],
+      [&](int32_t zone) { return zones_.findRoot(zone, knownRoot); },
+      [&](size_t word) { return settled_.wordShared(word); },
+      // A word at a time: one atomic operation for the positions of a word, not one each.
+      [&](size_t word, uint64_t positions) { settled_.insertWordShared(word, positions); });
 }
 
 // The open cell of a wall is what the pillars beside it read as their open side.
@@ -917,7 +863,7 @@ void Engine::planRound(size_t team) {
   }
   if (zonesLeft_ <= nextSweepAt_) {
     sweepBands_ = buckets_;
-    nextSweepAt_ = zonesLeft_ / SWEEP_RATIO;
+    nextSweepAt_ = nextSweepAt(zonesLeft_);
   }
   const size_t room = roomLeft();
   if (front_ >= limit || room == 0) return;
@@ -1121,7 +1067,7 @@ void Engine::admit(Attempt* window, size_t bucket) const {
 ParallelOutcome Engine::run() {
   if (!obtain()) return {RESULT_NO_MEMORY, zoneGrid_.passages(), false, 0};
   zonesLeft_ = zoneGrid_.passages();
-  nextSweepAt_ = zonesLeft_ / SWEEP_RATIO;
+  nextSweepAt_ = nextSweepAt(zonesLeft_);
   lines_.emplace(console_, zonesLeft_);
 #pragma omp parallel num_threads(startableThreads(threads_))
   {

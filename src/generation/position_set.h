@@ -35,6 +35,13 @@ class PositionSet {
   // time, so that a row of passages costs a few dozen writes rather than one per passage.
   void insertEveryOther(size_t first, size_t end);
 
+  // Word `word` of the set: bit i tells whether position WORD_POSITIONS × word + i is in it, so
+  // that a scan passes over 64 at a time; and the insertion of the positions of word `word`
+  // whose bits are set in `positions`, in one operation.
+  static constexpr size_t WORD_POSITIONS = 64;
+  uint64_t wordAt(size_t word) const { return words_[word]; }
+  void insertWord(size_t word, uint64_t positions) { words_[word] |= positions; }
+
   // The same for a set that several threads use at once: one may insert while others test.
   bool containsShared(size_t position) const {
     return (word(position).load(std::memory_order_relaxed) >> (position % BITS) & 1) != 0;
@@ -43,13 +50,9 @@ class PositionSet {
     word(position).fetch_or(uint64_t{1} << (position % BITS), std::memory_order_relaxed);
   }
 
-  // Word `word` of a set several threads use at once: bit i tells whether position
-  // WORD_POSITIONS × word + i is in the set, so that a scan passes over 64 at a time.
-  static constexpr size_t WORD_POSITIONS = 64;
   uint64_t wordShared(size_t word) const {
     return std::atomic_ref<uint64_t>(words_[word]).load(std::memory_order_relaxed);
   }
-  // Inserts the positions of word `word` whose bits are set in `positions`, in one operation.
   void insertWordShared(size_t word, uint64_t positions) {
     std::atomic_ref<uint64_t>(words_[word]).fetch_or(positions, std::memory_order_relaxed);
   }
