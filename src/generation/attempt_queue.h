@@ -20,8 +20,9 @@ namespace laby {
 // their use.
 //
 // A position once settled stays settled, and an attempt at a settled position changes nothing. The
-// queue therefore keeps LOOKAHEAD attempts at unsettled positions drawn ahead, passing over the
-// others in a tight loop without branches, and next() hands them out in order. It draws a chunk of
+// queue therefore keeps LOOKAHEAD attempts at unsettled positions drawn ahead, or as many as the
+// next DRAW_AHEAD draws hold, passing over the others in a tight loop without branches, and
+// next() hands them out in order. It draws a chunk of
 // attempts at a time, asking for their settled bits, and tests them only when it draws the next
 // chunk, so that the bits have had time to arrive. The draws do not depend on the maze, so drawing
 // ahead changes no position.
@@ -81,7 +82,8 @@ class AttemptQueue {
   // cycle of attempts has been used up since the last opening noted.
   const Attempt* next() {
     for (;;) {
-      while (drawn_ - cursor_ < LOOKAHEAD) {
+      while (drawn_ - cursor_ < LOOKAHEAD &&
+             (drawn_ == cursor_ || nextSerial_ - ring_[cursor_ % RING].serial < DRAW_AHEAD)) {
         // Nothing kept waits to be handed out: every attempt drawn so far is used up, but for
         // the chunk whose settled bits are still to be tested.
         const uint64_t usedUp = nextSerial_ - (pendingDrawn_ ? CHUNK : 0);
@@ -129,6 +131,11 @@ class AttemptQueue {
   static constexpr size_t GRANDPARENT_STEP = 12;
   // Attempts drawn at a time before their settled bits are tested.
   static constexpr size_t CHUNK = 32;
+  // How far the draws go past the next attempt to hand out, at most, while the look-ahead is
+  // not full. Near the end, when nearly every position is settled, LOOKAHEAD attempts at
+  // unsettled positions can lie millions of draws ahead, far past the last opening; the
+  // attempts after it change nothing, but each draw costs its time.
+  static constexpr uint64_t DRAW_AHEAD = 4096;
   // Room for the look-ahead, a chunk's overshoot and the attempt handed out last.
   static constexpr size_t RING = 256;
   static_assert(LOOKAHEAD + CHUNK + 1 <= RING && PARENT_STEP < LOOKAHEAD &&

@@ -1,12 +1,14 @@
 #include "generation/generation.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 
 #include "generation/attempt_queue.h"
 #include "generation/chunk_draw.h"
 #include "generation/coordinate_draw.h"
 #include "generation/generation_marks.h"
+#include "generation/joined_sweep.h"
 #include "generation/parallel_generation.h"
 #include "generation/path_table.h"
 #include "generation/pillar_sides.h"
@@ -98,6 +100,7 @@ struct Generation::OneByOne {
   ZoneMap zoneMap;
   GenerationMarks marks;
   std::optional<AttemptQueue> attempts;
+  std::unique_ptr<int32_t[]> sweepRoots;
   Console* console = nullptr;
 };
 
@@ -163,6 +166,8 @@ int32_t Generation::runOneByOne(Console& console) {
       !state.marks.pillarSides.reserve(maze_.width, maze_.height)) {
     return RESULT_NO_MEMORY;
   }
+  state.sweepRoots.reset(new (std::nothrow) int32_t[sweepRootRoom(maze_)]);
+  if (!state.sweepRoots) return RESULT_NO_MEMORY;
   numberZones(state.zoneGrid, state.zoneMap);
   zoneCount_ = static_cast<int32_t>(state.zoneMap.size());
   state.console = &console;
@@ -175,8 +180,23 @@ int32_t Generation::runOneByOne(Console& console) {
   return stalled_ ? RESULT_TOO_LARGE : RESULT_OK;
 }
 
+// Each time the zones left fall by SWEEP_RATIO, the grid is swept (joined_sweep.h): near the end
+// most attempts fall on walls and pillars whose zones were joined long before, which the queue
+// then passes over among the settled positions instead of looking their zones up.
 void Generation::evaluateOneByOne() {
-  while (zoneCount_ != 1 && !oneByOne_->attempts->stalled()) maze_.removeRandomWall(*this);
+  OneByOne& state = *oneByOne_;
+  int64_t sweepAt = nextSweepAt(zoneCount_);
+  while (zoneCount_ != 1 && !state.attempts->stalled()) {
+    maze_.removeRandomWall(*this);
+    if (zoneCount_ > sweepAt || zoneCount_ == 1) continue;
+    PositionSet& settled = state.marks.settled;
+    sweepJoined(
+        maze_, state.zoneGrid, 1, maze_.height - 1, state.sweepRoots.get(),
+        [&](int32_t zone) { return findZoneRoot(zone, state.zoneMap); },
+        [&](size_t word) { return settled.wordAt(word); },
+        [&](size_t word, uint64_t positions) { settled.insertWord(word, positions); });
+    sweepAt = nextSweepAt(zoneCount_);
+  }
 }
 
 int32_t Generation::runParallel(Console& console, int threads) {
