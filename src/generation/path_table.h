@@ -26,7 +26,7 @@ struct PathStep {
 
 // clang-format off
 // BEGIN MEASURED
-// On AMD EPYC, 15 cores, L3 32 MiB (1 instance), 2026-12-26.
+// On AMD EPYC, 15 cores, L3 32 MiB (1 instance), 2026-12-27.
 // Measured with: laby_paths --runs 5 --threads 2,3,4,6,8,14,15
 constexpr PathStep PATH_STEPS[] = {
     {2, 0, Evaluation::ONE_BY_ONE, 1},
@@ -39,11 +39,17 @@ constexpr PathStep PATH_STEPS[] = {
     {6, 65536, Evaluation::RESERVATIONS, 6},
     {8, 0, Evaluation::ONE_BY_ONE, 1},
     {8, 65536, Evaluation::RESERVATIONS, 8},
+    {8, 92416, Evaluation::RESERVATIONS, 6},
+    {8, 131044, Evaluation::RESERVATIONS, 8},
     {14, 0, Evaluation::ONE_BY_ONE, 1},
     {14, 65536, Evaluation::RESERVATIONS, 8},
+    {14, 92416, Evaluation::RESERVATIONS, 6},
+    {14, 131044, Evaluation::RESERVATIONS, 8},
     {14, 370881, Evaluation::RESERVATIONS, 14},
     {15, 0, Evaluation::ONE_BY_ONE, 1},
     {15, 65536, Evaluation::RESERVATIONS, 8},
+    {15, 92416, Evaluation::RESERVATIONS, 6},
+    {15, 131044, Evaluation::RESERVATIONS, 8},
     {15, 370881, Evaluation::RESERVATIONS, 14},
 };
 // END MEASURED
