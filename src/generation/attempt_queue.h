@@ -22,10 +22,9 @@ namespace laby {
 // A position once settled stays settled, and an attempt at a settled position changes nothing. The
 // queue therefore keeps LOOKAHEAD attempts at unsettled positions drawn ahead, or as many as the
 // next DRAW_AHEAD draws hold, passing over the others in a tight loop without branches, and
-// next() hands them out in order. It draws a chunk of
-// attempts at a time, asking for their settled bits, and tests them only when it draws the next
-// chunk, so that the bits have had time to arrive. The draws do not depend on the maze, so drawing
-// ahead changes no position.
+// next() hands them out in order. It draws a chunk of attempts at a time, asking for their
+// settled bits, and tests them only when it draws the next chunk, so that the bits have had time
+// to arrive. The draws do not depend on the maze, so drawing ahead changes no position.
 //
 // Knowing the attempts ahead lets the queue ask for what they will read long before they run: as an
 // attempt is kept, the registry entries of the two zones it will look up and the open sides of the

@@ -188,7 +188,7 @@ void Generation::evaluateOneByOne() {
   int64_t sweepAt = nextSweepAt(zoneCount_);
   while (zoneCount_ != 1 && !state.attempts->stalled()) {
     maze_.removeRandomWall(*this);
-    if (zoneCount_ > sweepAt || zoneCount_ == 1) continue;
+    if (zoneCount_ > sweepAt || zoneCount_ == 1 || state.attempts->stalled()) continue;
     PositionSet& settled = state.marks.settled;
     sweepJoined(
         maze_, state.zoneGrid, 1, maze_.height - 1, state.sweepRoots.get(),

@@ -28,7 +28,7 @@ inline size_t sweepRootRoom(const Maze& maze) { return 2 * static_cast<size_t>(m
 
 // Settles, in interior rows first … end − 1 of `maze`, every position the rule above settles.
 // The zones are numbered by `grid` (number(x, y)); `rootOf(zone)` answers the root of a zone's
-// set, and is asked once for each passage it needs, so that no link may be made meanwhile;
+// set, looked up once for each passage the rows need, so no link may be made meanwhile;
 // `wordOf(w)` reads word w of the settled set and `settleWord(w, positions)` inserts the
 // positions whose bits are set, a word of the set at a time. `roots` holds sweepRootRoom()
 // entries.
